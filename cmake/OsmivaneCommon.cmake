@@ -1,0 +1,67 @@
+# Warnings, sanitizers and the small helpers every folder uses.
+
+add_compile_options(-Wall -Wextra -Wno-unused-parameter)
+
+if(OSMIVANE_SANITIZE)
+  add_compile_options(-fsanitize=${OSMIVANE_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=${OSMIVANE_SANITIZE})
+endif()
+
+set(OSMIVANE_BIN_DIR ${CMAKE_BINARY_DIR}/bin)
+set(OSMIVANE_TEST_DIR ${CMAKE_BINARY_DIR}/tests)
+set(OSMIVANE_BUNDLE_DIR ${CMAKE_BINARY_DIR}/Osmivane.vst3)
+set(OSMIVANE_MODULE_DIR ${OSMIVANE_BUNDLE_DIR}/Contents/x86_64-linux)
+
+include(GoogleTest)
+
+# Adds every subfolder of the current folder that has a CMakeLists.txt, in name order.
+function(osmivane_add_subfolders)
+  file(GLOB children LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  list(SORT children)
+  foreach(child ${children})
+    if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${child} AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${child}/CMakeLists.txt)
+      add_subdirectory(${child})
+    endif()
+  endforeach()
+endfunction()
+
+# osmivane_add_gtest(NAME SOURCES a.cpp b.cpp LIBS lib1 lib2 [TIMEOUT seconds] [LABELS l1 l2])
+# One GoogleTest executable in build/tests; each test case is its own CTest test.
+function(osmivane_add_gtest name)
+  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 120)
+  endif()
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${OSMIVANE_TEST_DIR})
+  target_compile_definitions(${name} PRIVATE
+    OSMIVANE_BUILD_DIR="${CMAKE_BINARY_DIR}"
+    OSMIVANE_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+  gtest_discover_tests(${name}
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS "${T_LABELS}")
+endfunction()
+
+# osmivane_add_benchmark(NAME SOURCES ... LIBS ...): a Google Benchmark program in build/bench.
+function(osmivane_add_benchmark name)
+  cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${B_SOURCES})
+  target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark benchmark::benchmark_main Threads::Threads)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+  set_property(GLOBAL APPEND PROPERTY OSMIVANE_BENCHMARKS ${name})
+endfunction()
+
+# osmivane_add_fuzzer(NAME SOURCES ... LIBS ...): a libFuzzer target in build/fuzz,
+# built only with -DOSMIVANE_FUZZ=ON (clang). `make fuzz` runs each one.
+function(osmivane_add_fuzzer name)
+  if(NOT OSMIVANE_FUZZ)
+    return()
+  endif()
+  cmake_parse_arguments(F "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${F_SOURCES})
+  target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  target_link_libraries(${name} PRIVATE ${F_LIBS})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
+endfunction()

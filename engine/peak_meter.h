@@ -1,0 +1,31 @@
+#pragma once
+// Peak meters shared between the audio thread (raises) and the editor (takes).
+// No lock: a raise is a compare-and-exchange maximum, a take is an exchange
+// with 0, so a peak raised between two takes is never lost.
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+
+namespace osmivane {
+
+using PeakMeters = std::array<std::atomic<float>, 8>;
+
+// Raises `meter` to `peak` when peak is larger. Any thread; never blocks.
+inline void RaisePeak(std::atomic<float>& meter, float peak) {
+  float current = meter.load(std::memory_order_relaxed);
+  while (peak > current &&
+         !meter.compare_exchange_weak(current, peak, std::memory_order_relaxed)) {
+  }
+}
+
+// Replaces every meter by 0 and returns what it held. UI thread.
+inline std::array<float, 8> TakePeaks(PeakMeters& meters) {
+  std::array<float, 8> taken{};
+  for (size_t c = 0; c < meters.size(); ++c) {
+    taken[c] = meters[c].exchange(0.0f, std::memory_order_relaxed);
+  }
+  return taken;
+}
+
+}  // namespace osmivane

@@ -1,0 +1,136 @@
+#include "engine/audio_ring.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+namespace osmivane {
+namespace {
+
+constexpr int kCh = AudioRing::kChannels;
+
+std::vector<float> Frames(uint64_t first, uint64_t n) {
+  // Every sample of frame f, channel c holds f * 8 + c: a torn frame shows.
+  std::vector<float> data(n * kCh);
+  for (uint64_t i = 0; i < n; ++i)
+    for (int c = 0; c < kCh; ++c) data[i * kCh + c] = static_cast<float>((first + i) * kCh + c);
+  return data;
+}
+
+TEST(AudioRing, NewRingIsZeroedWithPositionsAtZero) {
+  AudioRing ring(16);
+  EXPECT_EQ(ring.WritePos(), 0u);
+  EXPECT_EQ(ring.ReadPos(), 0u);
+  std::vector<float> out(16 * kCh, 1.0f);
+  ASSERT_TRUE(ring.CopyOut(0, 16, out.data()));
+  for (float s : out) EXPECT_EQ(s, 0.0f);
+}
+
+TEST(AudioRing, FramesWrittenAreReadBackAndMissingChannelsAreZero) {
+  AudioRing ring(16);
+  const float stereo[] = {1, 2, 3, 4, 5, 6};
+  ring.WriteFrames(stereo, 2, 3);
+  EXPECT_EQ(ring.Fill(), 3u);
+  std::vector<float> out(3 * kCh);
+  ASSERT_TRUE(ring.CopyOut(0, 3, out.data()));
+  EXPECT_EQ(out[0], 1);
+  EXPECT_EQ(out[1], 2);
+  EXPECT_EQ(out[kCh], 3);
+  EXPECT_EQ(out[2 * kCh + 1], 6);
+  for (int c = 2; c < kCh; ++c) EXPECT_EQ(out[c], 0.0f);
+  ring.SetReadPos(3);
+  EXPECT_EQ(ring.Fill(), 0u);
+}
+
+TEST(AudioRing, PositionsKeepGrowingPastTheCapacity) {
+  AudioRing ring(8);
+  auto block = Frames(0, 6);
+  for (int k = 0; k < 5; ++k) {
+    auto data = Frames(k * 6, 6);
+    ring.WriteFrames(data.data(), kCh, 6);
+    std::vector<float> out(6 * kCh);
+    ASSERT_TRUE(ring.CopyOut(ring.ReadPos(), 6, out.data()));
+    EXPECT_EQ(out, data);
+    ring.SetReadPos(ring.ReadPos() + 6);
+  }
+  EXPECT_EQ(ring.WritePos(), 30u);
+}
+
+TEST(AudioRing, ReaderThatFellBehindSeesFillAboveCapacity) {
+  AudioRing ring(8);
+  auto data = Frames(0, 12);
+  ring.WriteFrames(data.data(), kCh, 12);
+  EXPECT_GT(ring.Fill(), ring.Capacity());
+  std::vector<float> out(4 * kCh);
+  // The frames at readPos are gone: a copy from there is refused.
+  EXPECT_FALSE(ring.CopyOut(0, 4, out.data()));
+  // Resynchronised to the last 4 frames, the copy is valid.
+  ring.SetReadPos(ring.WritePos() - 4);
+  ASSERT_TRUE(ring.CopyOut(ring.ReadPos(), 4, out.data()));
+  EXPECT_EQ(out, Frames(8, 4));
+}
+
+TEST(AudioRing, CopyOverlappingABlockBeingWrittenIsDiscarded) {
+  AudioRing ring(8);
+  auto data = Frames(0, 8);
+  ring.WriteFrames(data.data(), kCh, 8);
+  // The writer announces a block that will overwrite frames 0..3 but has not
+  // published it: a reader copying frames 0..3 must discard the copy.
+  const uint64_t w = ring.BeginWrite(4);
+  std::vector<float> out(4 * kCh);
+  EXPECT_FALSE(ring.CopyOut(0, 4, out.data()));
+  // Frames 4..7 are not touched by the announced block.
+  EXPECT_TRUE(ring.CopyOut(4, 4, out.data()));
+  ring.CommitWrite(w + 4);
+}
+
+// One writer, one reader, 2^22 frames through a small ring: every copy that
+// passes the checks holds whole, consecutive frames. Run under ThreadSanitizer.
+TEST(AudioRing, ConcurrentReaderNeverSeesATornFrame) {
+  AudioRing ring(1024);
+  constexpr uint64_t kTotal = 1u << 22;
+  constexpr uint64_t kBlock = 64;
+  std::atomic<bool> done{false};
+  std::thread writer([&] {
+    std::vector<float> block(kBlock * kCh);
+    for (uint64_t f = 0; f < kTotal; f += kBlock) {
+      for (uint64_t i = 0; i < kBlock; ++i)
+        for (int c = 0; c < kCh; ++c) block[i * kCh + c] = static_cast<float>(((f + i) % 100000) * kCh + c);
+      ring.WriteFrames(block.data(), kCh, kBlock);
+    }
+    done = true;
+  });
+  uint64_t goodCopies = 0, discarded = 0, badFrames = 0;
+  std::vector<float> out(48 * kCh);
+  while (!done.load() || ring.Fill() > 0) {
+    uint64_t fill = ring.Fill();
+    if (fill > ring.Capacity()) {
+      ring.SetReadPos(ring.WritePos() - 256);
+      continue;
+    }
+    if (fill < 48) {
+      if (done.load()) break;
+      continue;
+    }
+    const uint64_t from = ring.ReadPos();
+    if (!ring.CopyOut(from, 48, out.data())) {
+      ++discarded;
+      ring.SetReadPos(ring.WritePos() - 256);
+      continue;
+    }
+    for (uint64_t i = 0; i < 48; ++i)
+      for (int c = 0; c < kCh; ++c)
+        if (out[i * kCh + c] != static_cast<float>(((from + i) % 100000) * kCh + c)) ++badFrames;
+    ++goodCopies;
+    ring.SetReadPos(from + 48);
+  }
+  writer.join();
+  EXPECT_EQ(badFrames, 0u);
+  EXPECT_GT(goodCopies, 0u);
+  RecordProperty("discarded", static_cast<int>(discarded));
+}
+
+}  // namespace
+}  // namespace osmivane

@@ -1,0 +1,110 @@
+#include "engine/send_tap.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace osmivane {
+namespace {
+
+constexpr int kCh = AudioRing::kChannels;
+
+// Planar double input of `channels` channels, sample = value.
+struct Input {
+  Input(int channels, int frames, double value)
+      : data(channels, std::vector<double>(frames, value)) {
+    for (auto& ch : data) pointers.push_back(ch.data());
+  }
+  const double* const* ptrs() const { return pointers.data(); }
+  std::vector<std::vector<double>> data;
+  std::vector<const double*> pointers;
+};
+
+std::vector<float> ReadAll(AudioRing& ring) {
+  const uint64_t n = ring.Fill();
+  std::vector<float> out(n * kCh);
+  EXPECT_TRUE(ring.CopyOut(ring.ReadPos(), n, out.data()));
+  ring.SetReadPos(ring.ReadPos() + n);
+  return out;
+}
+
+TEST(SendTap, DisabledTapWritesNothingAndHasNoRing) {
+  SendTap tap;
+  Input in(2, 16, 0.5);
+  tap.Write(in.ptrs(), 2, 16, 1.0f);
+  EXPECT_EQ(tap.Ring(), nullptr);
+  tap.Enable();
+  tap.Disable();
+  tap.Write(in.ptrs(), 2, 16, 1.0f);
+  EXPECT_EQ(tap.Ring()->WritePos(), 0u);
+}
+
+TEST(SendTap, GainRampsAcrossTheBlockAndReachesTheNewGainOnTheLastFrame) {
+  SendTap tap;
+  tap.Enable();
+  Input in(1, 4, 1.0);
+  tap.Write(in.ptrs(), 1, 4, 1.0f);  // first block starts at its own gain
+  auto first = ReadAll(*tap.Ring());
+  for (int i = 0; i < 4; ++i) EXPECT_FLOAT_EQ(first[i * kCh], 1.0f);
+  tap.Write(in.ptrs(), 1, 4, 0.0f);
+  auto ramp = ReadAll(*tap.Ring());
+  const float expected[] = {0.75f, 0.5f, 0.25f, 0.0f};
+  for (int i = 0; i < 4; ++i) EXPECT_FLOAT_EQ(ramp[i * kCh], expected[i]) << i;
+}
+
+TEST(SendTap, OneFrameBlockReachesTheNewGainAtOnce) {
+  SendTap tap;
+  tap.Enable();
+  Input in(1, 1, 1.0);
+  tap.Write(in.ptrs(), 1, 1, 0.25f);
+  tap.Write(in.ptrs(), 1, 1, 0.5f);
+  auto out = ReadAll(*tap.Ring());
+  EXPECT_FLOAT_EQ(out[kCh], 0.5f);
+}
+
+TEST(SendTap, ReEnabledTapStartsWithoutARampFromTheOldGain) {
+  SendTap tap;
+  tap.Enable();
+  Input in(1, 4, 1.0);
+  tap.Write(in.ptrs(), 1, 4, 0.0f);
+  tap.Disable();
+  tap.Write(in.ptrs(), 1, 4, 1.0f);  // not written; clears the ramp's memory
+  tap.Enable();
+  ReadAll(*tap.Ring());
+  tap.Write(in.ptrs(), 1, 4, 1.0f);
+  auto out = ReadAll(*tap.Ring());
+  for (int i = 0; i < 4; ++i) EXPECT_FLOAT_EQ(out[i * kCh], 1.0f);
+}
+
+TEST(SendTap, ChannelCountsAreClampedAndMissingChannelsAreZero) {
+  struct Case {
+    int channels;
+    int written;
+  } cases[] = {{1, 1}, {2, 2}, {8, 8}, {10, 8}};
+  for (const auto& tc : cases) {
+    SendTap tap;
+    tap.Enable();
+    Input in(tc.channels, 2, 0.5);
+    tap.Write(in.ptrs(), tc.channels, 2, 1.0f);
+    EXPECT_EQ(tap.Channels(), tc.written);
+    auto out = ReadAll(*tap.Ring());
+    for (int c = 0; c < kCh; ++c) EXPECT_FLOAT_EQ(out[c], c < tc.written ? 0.5f : 0.0f) << tc.channels << "/" << c;
+  }
+}
+
+TEST(SendTap, PeaksAreTakenOnceAndTheSecondTakeIsZero) {
+  SendTap tap;
+  tap.Enable();
+  Input in(2, 8, -0.75);
+  in.data[1][3] = 0.9;
+  tap.Write(in.ptrs(), 2, 8, 1.0f);
+  auto peaks = tap.TakePeaks();
+  EXPECT_FLOAT_EQ(peaks[0], 0.75f);
+  EXPECT_FLOAT_EQ(peaks[1], 0.9f);
+  EXPECT_EQ(peaks[2], 0.0f);
+  auto again = tap.TakePeaks();
+  for (float p : again) EXPECT_EQ(p, 0.0f);
+}
+
+}  // namespace
+}  // namespace osmivane
