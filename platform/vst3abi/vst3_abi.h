@@ -1,0 +1,69 @@
+#pragma once
+// The VST3 C ABI: Debian's travesty declarations (dpf-source) and the
+// interfaces they lack, declared here from the public interface descriptions.
+// Included only by the VST3 binding and by hosts, never by plug-in code.
+
+#include "travesty/audio_processor.h"
+#include "travesty/base.h"
+#include "travesty/bstream.h"
+#include "travesty/component.h"
+#include "travesty/edit_controller.h"
+#include "travesty/events.h"
+#include "travesty/factory.h"
+#include "travesty/host.h"
+#include "travesty/message.h"
+#include "travesty/unit.h"
+#include "travesty/view.h"
+
+#include "travesty/align_push.h"
+
+// Vst::ChannelContext::IInfoListener: the host tells the plug-in the name,
+// index and colour of the track it sits on. Keys: "channel name" (UTF-16, its
+// size in bytes), "channel color" (ARGB as int64), "channel index".
+struct v3_channel_context_info_listener {
+#ifndef __cplusplus
+  struct v3_funknown;
+#endif
+  v3_result(V3_API* set_channel_context_infos)(void* self, struct v3_attribute_list** list);
+};
+static constexpr const v3_tuid v3_channel_context_info_listener_iid =
+    V3_ID(0x0F194781, 0x8D984ADA, 0xBBA0C1EF, 0xC011D8D0);
+
+// REAPER's host extension, offered by its host context.
+struct v3_reaper_host_application {
+#ifndef __cplusplus
+  struct v3_funknown;
+#endif
+  void*(V3_API* get_reaper_api)(void* self, const char* function_name);
+  void*(V3_API* get_reaper_parent)(void* self, uint32_t w);
+  void*(V3_API* reaper_extended)(void* self, uint32_t call, void* parm1, void* parm2, void* parm3);
+};
+static constexpr const v3_tuid v3_reaper_host_application_iid =
+    V3_ID(0x79655E36, 0x77EE4267, 0xA573FEF7, 0x4912C27C);
+
+// Osmivane's own status interface, answered by the component: the plug-in's
+// state lines (one per line, UTF-8) for scripted hosts such as osmivane-host.
+// Copies at most size - 1 bytes and a terminating zero; returns the full
+// length of the text.
+struct v3_osmivane_status {
+#ifndef __cplusplus
+  struct v3_funknown;
+#endif
+  int32_t(V3_API* get_status_lines)(void* self, char* buffer, int32_t size);
+};
+static constexpr const v3_tuid v3_osmivane_status_iid =
+    V3_ID(0x4F534D56, 0x53544154, 0x5553204C, 0x494E4553);
+
+#include "travesty/align_pop.h"
+
+#ifdef __cplusplus
+struct v3_channel_context_info_listener_cpp : v3_funknown {
+  v3_channel_context_info_listener listener;
+};
+struct v3_reaper_host_application_cpp : v3_funknown {
+  v3_reaper_host_application reaper;
+};
+struct v3_osmivane_status_cpp : v3_funknown {
+  v3_osmivane_status status;
+};
+#endif
