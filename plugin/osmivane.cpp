@@ -1,0 +1,132 @@
+#include "plugin/osmivane.h"
+
+#include <algorithm>
+
+#include "plugin/display_functions.h"
+#include "plugin/plugin_identity.h"
+
+namespace osmivane {
+
+iplug::Config OsmivaneConfig() {
+  iplug::Config config;
+  config.nParams = kNumParams;
+  config.nPresets = 1;
+  config.channelIOStr = kChannelIO;
+  config.pluginName = kPluginName;
+  config.productName = kPluginName;
+  config.mfrName = kMakerName;
+  config.vendorVersion = kVersion;
+  config.uniqueID = kUniqueId;
+  config.mfrID = kMakerId;
+  config.latency = 0;
+  config.plugDoesChunks = true;
+  config.plugType = iplug::kEffect;
+  config.plugHasUI = true;
+  config.plugWidth = kEditorWidth;
+  config.plugHeight = kEditorHeight;
+  config.plugHostResize = true;
+  config.plugMinWidth = 660;
+  config.plugMinHeight = 429;
+  config.plugMaxWidth = 1760;
+  config.plugMaxHeight = 1144;
+  return config;
+}
+
+Osmivane::Osmivane(const iplug::InstanceInfo& info)
+    : iplug::IPlugVST3(info, OsmivaneConfig()),
+      mReceiveRing(std::make_unique<AudioRing>(AudioRing::kDefaultCapacity)),
+      mOutputGuard(OutputGuard::FromEnvironment()) {
+  InitParameters();
+  mAccentIndex.store(5);
+  // The editor hooks: no graphics layer yet, so the module offers no view and
+  // these are never called.
+  mMakeGraphicsFunc = [this]() -> iplug::IGraphics* {
+    (void)EditorScale(GetEditorWidth(), GetEditorHeight(), mScreenScale);
+    return nullptr;
+  };
+  mLayoutFunc = [](iplug::IGraphics*) {};
+}
+
+Osmivane::~Osmivane() {
+  // Every transport stops (joining its thread) before any member is freed;
+  // the taps are disabled so the audio thread would feed nothing.
+  mNdiSendTap.Disable();
+  mSrtSendTap.Disable();
+}
+
+void Osmivane::InitParameters() {
+  const auto level = [](double value, std::string& text) { text = LevelDisplay(value); };
+  const auto buffer = [this](double value, std::string& text) { text = BufferDisplay(value, GetSampleRate()); };
+  const auto latency = [](double value, std::string& text) { text = LatencyDisplay(value); };
+  const iplug::IParam::ShapeExp exponential;
+
+  GetParam(kBypass)->InitBool("Bypass", false);
+  GetParam(kNdi)->InitBool("NDI", true);
+  GetParam(kNdiLevel)->InitDouble("NDI level", 0.0, -60.0, 12.0, 0.1, "dB");
+  GetParam(kNdiLevel)->SetDisplayFunc(level);
+  GetParam(kNdiBuffer)->InitDouble("NDI buffer", 40.0, 10.0, 1000.0, 1.0, "smp", exponential);
+  GetParam(kNdiBuffer)->SetDisplayFunc(buffer);
+  GetParam(kSrt)->InitBool("SRT", false);
+  GetParam(kSrtMode)->InitEnum("SRT mode", 0, {"Caller", "Listener"});
+  GetParam(kSrtCodec)->InitEnum("SRT codec", 0, {"AAC", "PCM"});
+  GetParam(kSrtBitrate)->InitEnum("SRT bitrate", 0, {"auto", "96", "128", "160", "192"});
+  GetParam(kSrtBitrate)->SetDisplayFunc(
+      [this](double value, std::string& text) { text = BitrateDisplay(value, mSrtSendTap.Channels()); });
+  GetParam(kSrtPort)->InitInt("SRT port", 9000, 1, 65535);
+  GetParam(kSrtLatency)->InitDouble("SRT latency", 200.0, 20.0, 8000.0, 1.0, "ms", exponential);
+  GetParam(kSrtLatency)->SetDisplayFunc(latency);
+  GetParam(kSrtLevel)->InitDouble("SRT level", 0.0, -60.0, 12.0, 0.1, "dB");
+  GetParam(kSrtLevel)->SetDisplayFunc(level);
+  GetParam(kSrtBuffer)->InitDouble("SRT buffer", 40.0, 10.0, 1000.0, 1.0, "smp", exponential);
+  GetParam(kSrtBuffer)->SetDisplayFunc(buffer);
+  GetParam(kMode)->InitEnum("Mode", 0, {"Send", "Receive"});
+  GetParam(kReceiveFrom)->InitEnum("Receive from", 0, {"NDI", "SRT"});
+  GetParam(kReceiveLevel)->InitDouble("Receive level", 0.0, -60.0, 12.0, 0.1, "dB");
+  GetParam(kReceiveLevel)->SetDisplayFunc(level);
+  GetParam(kReceiveBuffer)->InitDouble("Receive buffer", 80.0, 10.0, 1000.0, 1.0, "smp", exponential);
+  GetParam(kReceiveBuffer)->SetDisplayFunc(buffer);
+  GetParam(kReceiveSrtMode)->InitEnum("Receive SRT mode", 0, {"Caller", "Listener"});
+  GetParam(kReceiveSrtPort)->InitInt("Receive SRT port", 9000, 1, 65535);
+  GetParam(kReceiveSrtLatency)->InitDouble("Receive SRT latency", 200.0, 20.0, 8000.0, 1.0, "ms", exponential);
+  GetParam(kReceiveSrtLatency)->SetDisplayFunc(latency);
+  GetParam(kReceiveSrtTrack)->InitInt("Receive SRT track", 1, 1, 8);
+  GetParam(kChannels)->InitEnum("Channels", 0, {"Track", "1", "2", "4", "6", "8"});
+  GetParam(kPlayChannels)->InitInt("Play channels", 0, 0, 8);
+}
+
+int32_t Osmivane::getParamStringByValue(uint32_t paramId, double normalized, char16_t* string) {
+  if (paramId < static_cast<uint32_t>(kNumParams)) {
+    iplug::CopyToUtf16(GetParam(static_cast<int>(paramId))->GetDisplay(normalized, true), string, 128);
+    return iplug::kResultOk;
+  }
+  return iplug::IPlugVST3::getParamStringByValue(paramId, normalized, string);
+}
+
+void Osmivane::SetParameterAndInformHost(int paramIdx, double plainValue) {
+  BeginInformHostOfParamChangeFromUI(paramIdx);
+  SendParameterValueFromUI(paramIdx, GetParam(paramIdx)->ToNormalized(plainValue));
+  EndInformHostOfParamChangeFromUI(paramIdx);
+}
+
+std::vector<double> Osmivane::ParameterValues() const {
+  std::vector<double> values;
+  values.reserve(kNumParams);
+  for (int i = 0; i < kNumParams; ++i) values.push_back(GetParam(i)->Value());
+  return values;
+}
+
+float Osmivane::EditorScale(int width, int height, float screenScale) {
+  const float scale = std::min(static_cast<float>(height) / (screenScale * static_cast<float>(kEditorHeight)),
+                               static_cast<float>(width) / (screenScale * static_cast<float>(kEditorWidth)));
+  return scale > 0.0f ? scale : 1.0f;
+}
+
+std::string Osmivane::GetStatusLines() const {
+  std::string lines;
+  lines += "mode: " + GetParam(kMode)->GetDisplay() + "\n";
+  lines += "bypass: " + GetParam(kBypass)->GetDisplay() + "\n";
+  lines += "output guard: " + std::string(mOutputGuard.enabled ? "on" : "off") + "\n";
+  return lines;
+}
+
+}  // namespace osmivane

@@ -1,0 +1,25 @@
+#pragma once
+// Who the plug-in is to hosts: names, version, ids.
+
+#include <cstdint>
+
+#include "platform/iplug/iplug_config.h"
+
+namespace osmivane {
+
+inline constexpr const char* kPluginName = "Osmivane";
+inline constexpr const char* kMakerName = "Quorvellan";
+inline constexpr const char* kVersionText = "0.6.3";
+inline constexpr int kVersion = iplug::VendorVersion(0, 6, 3);
+inline constexpr uint32_t kUniqueId = iplug::FourCC("QvKr");
+inline constexpr uint32_t kMakerId = iplug::FourCC("Qvln");
+inline constexpr uint32_t kClassIdWord1 = 0xF2AEE70D;
+inline constexpr uint32_t kClassIdWord2 = 0x00DE4F4E;
+inline constexpr const char* kMakerWebHost = "quorvellan.com";
+inline constexpr const char* kChannelIO = "1-1 4-4 6-6 8-8 2-2";
+inline constexpr int kEditorWidth = 880;
+inline constexpr int kEditorHeight = 562;
+
+iplug::Config OsmivaneConfig();
+
+}  // namespace osmivane
