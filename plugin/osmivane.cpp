@@ -41,7 +41,7 @@ Osmivane::Osmivane(const iplug::InstanceInfo& info)
   // The editor hooks: no graphics layer yet, so the module offers no view and
   // these are never called.
   mMakeGraphicsFunc = [this]() -> iplug::IGraphics* {
-    (void)EditorScale(GetEditorWidth(), GetEditorHeight(), mScreenScale);
+    (void)EditorScale(GetEditorWidth(), GetEditorHeight(), mScreenScale.load());
     return nullptr;
   };
   mLayoutFunc = [](iplug::IGraphics*) {};
@@ -126,6 +126,7 @@ std::string Osmivane::GetStatusLines() const {
   lines += "mode: " + GetParam(kMode)->GetDisplay() + "\n";
   lines += "bypass: " + GetParam(kBypass)->GetDisplay() + "\n";
   lines += "output guard: " + std::string(mOutputGuard.enabled ? "on" : "off") + "\n";
+  lines += HostStatusLines();
   return lines;
 }
 

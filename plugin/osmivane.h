@@ -23,7 +23,9 @@
 #include "engine/output_guard.h"
 #include "engine/peak_meter.h"
 #include "engine/send_tap.h"
+#include "platform/iplug/icolor.h"
 #include "platform/iplug/iplug_vst3.h"
+#include "platform/iplug/reaper_host.h"
 #include "plugin/parameters.h"
 #include "plugin/text_settings.h"
 
@@ -37,6 +39,17 @@ class Osmivane final : public iplug::IPlugVST3 {
   // ---- framework overrides
   int32_t getParamStringByValue(uint32_t paramId, double normalized, char16_t* string) override;
   std::string GetStatusLines() const override;
+  // host_integration.cpp: looks up REAPER's track functions, then the
+  // framework's own initialize. Host main thread, before processing.
+  int32_t initialize(const iplug::HostContext& context) override;
+  // idle_work.cpp
+  void OnIdle() override;
+  void OnParamChangeUI(int paramIdx, iplug::EParamSource source = iplug::kUnknown) override;
+  bool ConstrainEditorResize(int& width, int& height) const override;
+  void OnParentWindowResize(int width, int height) override;
+  // state_chunk.cpp: host main thread or UI thread, never the audio thread.
+  bool SerializeState(iplug::IByteChunk& chunk) const override;
+  int UnserializeState(const iplug::IByteChunk& chunk, int startPos) override;
 
   // ---- services other parts call
   // Sets a parameter from the editor or from code so that the host hears of
@@ -44,6 +57,47 @@ class Osmivane final : public iplug::IPlugVST3 {
   void SetParameterAndInformHost(int paramIdx, double plainValue);
   // The current plain value of every parameter, in index order.
   std::vector<double> ParameterValues() const;
+
+  // ---- text settings (text_settings.cpp): copies, under mSettingsMutex
+  SendSettings GetSendSettings() const;
+  void SetSendSettings(const SendSettings& settings);
+  ReceiveSettings GetReceiveSettings() const;
+  void SetReceiveSettings(const ReceiveSettings& settings);
+
+  // ---- host integration (host_integration.cpp); any thread
+  // The NDI feed name the host's track suggests, "Osmivane" without one.
+  std::string FeedNameFromHost() const;
+  // The host track's colour as 0xRRGGBB, or -1 when the host gives none.
+  int HostColour() const;
+  // The accent colour: the chosen palette entry, or the host colour brought
+  // to a readable brightness.
+  iplug::IColor AccentColor(int alpha) const;
+  int AccentIndex() const { return mAccentIndex.load(); }
+  // The accent menu's choice; asks for a rebuild when it changed.
+  void SetAccentIndex(int index);
+
+  // ---- preset bookkeeping (state_chunk.cpp)
+  std::string CurrentPresetName() const;
+  bool PresetModified() const;
+  // Resets the preset marks to `modified`: the next idle tick takes a new
+  // snapshot and carries the mark over.
+  void ResetPresetMarks(bool modified);
+  // Set by the preset store around its chunk calls: passphrases stay out.
+  void SetPresetIo(bool on) { mPresetIo.store(on); }
+  std::array<int, 2> StoredEditorSize() const;
+
+  // ---- what the idle work last showed (UI thread)
+  const std::string& TrackLabel() const { return mTrackLabel; }
+  const std::string& InfoLine() const { return mInfoLine; }
+  int FollowedHostColour() const { return mHostColour; }
+  bool RebuildPending() const { return mRebuildUI.load(); }
+  float ScreenScale() const { return mScreenScale.load(); }
+  // The title the editor shows for the track label, and the information
+  // line's text.
+  std::string TitleText() const;
+  std::string InfoLineText() const;
+  // The host-integration and preset lines of GetStatusLines.
+  std::string HostStatusLines() const;
 
   // Plain value of a parameter, and the reading rules: enumerations and
   // integers truncated, switches on from 0.5.
@@ -66,6 +120,35 @@ class Osmivane final : public iplug::IPlugVST3 {
 
  private:
   void InitParameters();
+  // Transport control, run first by every idle tick (transport_control.cpp).
+  void SyncReceivers();
+  void SyncNdiSender();
+  void SyncSrtSender();
+  // Preset operations: saves the current state under name (preset_operations.cpp).
+  void SavePreset(const std::string& name, bool askBeforeReplacing);
+  // The editor's side of the idle work (editor_link.cpp); reached only while
+  // an editor is open.
+  float EditorScreenScale() const;
+  float EditorDrawScale() const;
+  bool EditorTextEntryOpen() const;
+  void RebuildEditor();
+  void ShowTitle(const std::string& text);
+  bool ShowInfoLine(const std::string& text);
+  void SetAllEditorControlsDirty();
+  void ResizeEditorGraphics(float drawScale);
+  // idle_work.cpp
+  void FollowHostColour();
+  void TakeRebuildRequest();
+  void UpdateTrackLabel();
+  void RunPendingSave();
+  void UpdatePresetModified();
+  void UpdateInfoLine();
+  std::string TrackLabelFromHost() const;
+  // host_integration.cpp
+  void* ReaperTrack() const;
+  std::optional<std::string> ReaperTrackName(void* track) const;
+  // state_chunk.cpp
+  void RestoreEditorSize(int width, int height);
 
   // ---- members, in construction order
   // The NDI and SRT senders land here; until then their taps stand alone,
@@ -73,7 +156,7 @@ class Osmivane final : public iplug::IPlugVST3 {
   SendTap mNdiSendTap;
   bool mNdiNameClash = false;
   SendTap mSrtSendTap;
-  std::mutex mSettingsMutex;
+  mutable std::mutex mSettingsMutex;
   SendSettings mSendSettings;
   ReceiveSettings mReceiveSettings;
   // Local-address cache and the chosen listen address land with the SRT
@@ -88,11 +171,20 @@ class Osmivane final : public iplug::IPlugVST3 {
   float mOutputFade = 0.0f;
   float mLastReceiveGain = 0.0f;
   PeakMeters mReceivePeaks{};
-  bool mPresetIo = false;
+  // Set on the UI thread by the preset store, read by chunk calls on the
+  // host's main thread.
+  std::atomic<bool> mPresetIo{false};
   bool mShowPassphrase = false;
-  float mScreenScale = 1.0f;
-  std::mutex mPresetMutex;
+  // Written by the idle work and the editor's resize, read by the state
+  // chunk on the host's main thread.
+  std::atomic<float> mScreenScale{1.0f};
+  mutable std::mutex mPresetMutex;
   std::string mCurrentPresetName;
+  // The snapshot, both modified flags and the stored editor size are set by
+  // state restores on the host's main thread and by the idle work on the UI
+  // thread; mMarksMutex keeps each group of changes whole. Never held across
+  // a call out of the plug-in.
+  mutable std::mutex mMarksMutex;
   std::vector<double> mParamSnapshot;
   bool mPresetModified = false;
   bool mChunkModified = false;
@@ -104,14 +196,22 @@ class Osmivane final : public iplug::IPlugVST3 {
   // maker services.
   std::atomic<int> mAccentIndex{5};
   std::atomic<bool> mRebuildUI{false};
-  int mBuiltSrtMode = -1;
-  int mBuiltSrtCodec = -1;
-  int mBuiltMode = -1;
-  int mBuiltReceiveFrom = -1;
-  int mBuiltReceiveSrtMode = -1;
+  // Written by the layout on the UI thread, compared by OnParamChangeUI,
+  // which state restores also run on the host's main thread.
+  std::atomic<int> mBuiltSrtMode{-1};
+  std::atomic<int> mBuiltSrtCodec{-1};
+  std::atomic<int> mBuiltMode{-1};
+  std::atomic<int> mBuiltReceiveFrom{-1};
+  std::atomic<int> mBuiltReceiveSrtMode{-1};
+  // UI thread only (the idle work).
   int mHostColour = -1;
   std::string mTrackLabel;
   std::string mInfoLine;
+  // Set once by initialize, before the idle work starts; only read after.
+  std::unique_ptr<iplug::ReaperHost> mReaper;
+  bool (*mGetSetMediaTrackInfoString)(void* track, const char* name, char* buffer, bool set) = nullptr;
+  double (*mGetMediaTrackInfoValue)(void* track, const char* name) = nullptr;
+  void (*mColorFromNative)(int colour, int* red, int* green, int* blue) = nullptr;
 };
 
 }  // namespace osmivane

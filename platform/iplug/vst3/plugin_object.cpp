@@ -341,6 +341,10 @@ v3_result PluginObject::GetState(v3_bstream** stream) {
     std::lock_guard<std::recursive_mutex> lock(mUiMutex);
     if (!mPlugin->SerializeState(chunk)) return V3_FALSE;
   }
+  // The host bypass follows the plug-in's chunk; a reader finds it at the
+  // position the plug-in's UnserializeState returns.
+  const int32_t bypass = mPlugin->GetBypassed() ? 1 : 0;
+  chunk.Put(&bypass);
   int32_t offset = 0;
   while (offset < chunk.Size()) {
     int32_t written = 0;
@@ -364,7 +368,13 @@ v3_result PluginObject::SetState(v3_bstream** stream) {
     chunk.PutBytes(block.data(), got);
   }
   std::lock_guard<std::recursive_mutex> lock(mUiMutex);
-  return mPlugin->UnserializeState(chunk, 0) >= 0 ? V3_OK : V3_FALSE;
+  const int pos = mPlugin->UnserializeState(chunk, 0);
+  if (pos < 0) return V3_FALSE;
+  // A state without the host-bypass value (an older writer) keeps the
+  // current one.
+  int32_t bypass = 0;
+  if (chunk.Get(&bypass, pos) >= 0) mPlugin->SetBypassed(bypass != 0);
+  return V3_OK;
 }
 
 // ---- audio processor -------------------------------------------------------

@@ -1,0 +1,173 @@
+// The idle work: every 20 ms on the UI thread, with or without an editor.
+// Also the editor's size rules and the parameter changes that need a new
+// layout.
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "plugin/accent_palette.h"
+#include "plugin/osmivane.h"
+#include "plugin/plugin_identity.h"
+
+namespace osmivane {
+
+namespace {
+
+constexpr int kMinEditorWidth = 660;
+constexpr int kMinEditorHeight = 429;
+constexpr int kMaxEditorWidth = 1760;
+constexpr int kMaxEditorHeight = 1144;
+constexpr float kEditorAspect = static_cast<float>(kEditorWidth) / static_cast<float>(kEditorHeight);
+// Relative change of a parameter that counts as leaving the preset.
+constexpr double kModifiedTolerance = 1e-6;
+
+}  // namespace
+
+void Osmivane::OnIdle() {
+  SyncReceivers();
+  SyncNdiSender();
+  SyncSrtSender();
+  if (GetUI()) mScreenScale.store(EditorScreenScale());
+  FollowHostColour();
+  TakeRebuildRequest();
+  UpdateTrackLabel();
+  RunPendingSave();
+  UpdatePresetModified();
+  UpdateInfoLine();
+}
+
+void Osmivane::FollowHostColour() {
+  if (mAccentIndex.load() != kDawColourAccent) return;
+  const int colour = HostColour();
+  if (colour != mHostColour) {
+    mHostColour = colour;
+    mRebuildUI.store(true);
+  }
+}
+
+// The editor is rebuilt, never patched; not while the user is typing into a
+// text entry (the request waits for a later tick). Without an editor the
+// request is consumed: a new editor is laid out from scratch anyway.
+void Osmivane::TakeRebuildRequest() {
+  const bool editor = GetUI() != nullptr;
+  if (editor && EditorTextEntryOpen()) return;
+  if (mRebuildUI.exchange(false) && editor) RebuildEditor();
+}
+
+void Osmivane::UpdateTrackLabel() {
+  std::string label = TrackLabelFromHost();
+  if (label == mTrackLabel) return;
+  mTrackLabel = std::move(label);
+  if (GetUI()) ShowTitle(TitleText());
+}
+
+std::string Osmivane::TitleText() const { return mTrackLabel.empty() ? "OSMIVANE" : mTrackLabel; }
+
+void Osmivane::RunPendingSave() {
+  if (!mPendingSaveName) return;
+  const std::string name = std::move(*mPendingSaveName);
+  mPendingSaveName.reset();
+  SavePreset(name, true);
+}
+
+// The preset's mark: set once a parameter leaves the snapshot taken when the
+// preset (or a state) was restored or saved; cleared only by a new snapshot.
+void Osmivane::UpdatePresetModified() {
+  const std::string presetName = CurrentPresetName();
+  bool marked = false;
+  {
+    std::lock_guard<std::mutex> lock(mMarksMutex);
+    if (mTakeSnapshot.exchange(false)) {
+      mParamSnapshot = ParameterValues();
+      mPresetModified = mChunkModified;
+      mChunkModified = false;
+      return;
+    }
+    if (mPresetModified || presetName.empty() || mParamSnapshot.empty()) return;
+    const std::vector<double> values = ParameterValues();
+    if (values.size() != mParamSnapshot.size()) return;
+    for (size_t i = 0; i < values.size(); ++i) {
+      const double v = values[i];
+      if (std::fabs(v - mParamSnapshot[i]) > std::max(std::fabs(v), 1.0) * kModifiedTolerance) {
+        mPresetModified = marked = true;
+        break;
+      }
+    }
+  }
+  if (marked && GetUI()) SetAllEditorControlsDirty();
+}
+
+std::string Osmivane::InfoLineText() const {
+  return std::string(kPluginName) + " " + kVersionText + " \u00B7 " + std::to_string(GetLatency()) +
+         " samples latency";
+}
+
+void Osmivane::UpdateInfoLine() {
+  if (!GetUI()) return;
+  std::string line = InfoLineText();
+  if (line != mInfoLine && ShowInfoLine(line)) mInfoLine = std::move(line);
+}
+
+void Osmivane::OnParamChangeUI(int paramIdx, iplug::EParamSource) {
+  bool differs = false;
+  if (paramIdx == kMode) {
+    differs = IntValue(kMode) != mBuiltMode.load();
+  } else if (mBuiltMode.load() == 1) {
+    if (paramIdx == kReceiveFrom) differs = IntValue(kReceiveFrom) != mBuiltReceiveFrom.load();
+    if (paramIdx == kReceiveSrtMode) differs = IntValue(kReceiveSrtMode) != mBuiltReceiveSrtMode.load();
+  } else {
+    if (paramIdx == kSrtMode) differs = IntValue(kSrtMode) != mBuiltSrtMode.load();
+    if (paramIdx == kSrtCodec) differs = IntValue(kSrtCodec) != mBuiltSrtCodec.load();
+  }
+  if (differs) mRebuildUI.store(true);
+}
+
+bool Osmivane::ConstrainEditorResize(int& width, int& height) const {
+  const float scale = GetUI() ? EditorScreenScale() : mScreenScale.load();
+  const int maxWidth = scale > 1.0f ? static_cast<int>(std::lroundf(scale * kMaxEditorWidth)) : kMaxEditorWidth;
+  const int maxHeight = scale > 1.0f ? static_cast<int>(std::lroundf(scale * kMaxEditorHeight)) : kMaxEditorHeight;
+  const bool valid = width >= kMinEditorWidth && width <= maxWidth && height >= kMinEditorHeight &&
+                     height <= maxHeight;
+  width = std::clamp(width, kMinEditorWidth, maxWidth);
+  height = std::clamp(height, kMinEditorHeight, maxHeight);
+  const int clampedWidth = width;
+  const int clampedHeight = height;
+  if (static_cast<float>(width) / static_cast<float>(height) > kEditorAspect) {
+    width = static_cast<int>(std::lroundf(static_cast<float>(height) * kEditorAspect));
+  } else {
+    height = static_cast<int>(std::lroundf(static_cast<float>(width) / kEditorAspect));
+  }
+  return valid && width == clampedWidth && height == clampedHeight;
+}
+
+void Osmivane::OnParentWindowResize(int width, int height) {
+  if (!GetUI()) return;
+  const float screenScale = EditorScreenScale();
+  mScreenScale.store(screenScale);
+  ConstrainEditorResize(width, height);
+  const float drawScale = EditorScale(width, height, screenScale);
+  if (std::fabs(drawScale - EditorDrawScale()) > 0.001f) ResizeEditorGraphics(drawScale);
+  SetEditorSize(width, height);
+}
+
+}  // namespace osmivane
+
+namespace osmivane {
+
+std::string Osmivane::HostStatusLines() const {
+  char colour[16] = "none";
+  const int hostColour = HostColour();
+  if (hostColour >= 0) std::snprintf(colour, sizeof colour, "#%06X", static_cast<unsigned>(hostColour));
+  const int accent = std::clamp(mAccentIndex.load(), 0, 5);
+  std::string lines;
+  lines += "title: " + TitleText() + "\n";
+  lines += "feed name: " + FeedNameFromHost() + "\n";
+  lines += "host colour: " + std::string(colour) + "\n";
+  lines += "accent: " + std::string(AccentPalette[static_cast<size_t>(accent)].name) + "\n";
+  lines += "preset: " + CurrentPresetName() + (PresetModified() ? " (modified)" : "") + "\n";
+  lines += "info: " + InfoLineText() + "\n";
+  return lines;
+}
+
+}  // namespace osmivane
