@@ -117,7 +117,7 @@ std::vector<OptionCall> AlwaysThen(std::vector<OptionCall> more) {
 TEST(ApplySrtSocketOptions, SetsTheOptionsInOrderForEachKindOfSocket) {
   struct Case {
     const char* what;
-    int32_t mode;
+    SrtConnectMode mode;
     const char* streamId;
     const char* passphrase;
     int32_t keyLength;

@@ -24,8 +24,8 @@ enum SrtConnectMode : int32_t { kSrtCaller = 0, kSrtListener = 1 };
 enum SrtCodec : int32_t { kSrtAac = 0, kSrtPcm = 1 };
 
 struct SrtSettings {
-  int32_t mode = kSrtCaller;
-  int32_t codec = kSrtAac;
+  SrtConnectMode mode = kSrtCaller;
+  SrtCodec codec = kSrtAac;
   std::string host;        // caller only: a name or a numeric IPv4/IPv6 address
   int32_t port = 9000;     // UDP port to call or to listen on
   int32_t latency = 200;   // milliseconds
