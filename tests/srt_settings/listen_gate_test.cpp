@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <chrono>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <thread>
@@ -226,6 +229,28 @@ TEST_F(AcceptGate, AWrongPassphraseFailsWithTheLibrarysReason) {
   const CallResult right = Call("studio-a", "right-passphrase");
   EXPECT_EQ(right.state, SRTS_CONNECTED);
   srt_close(right.socket);
+}
+
+// The transports poll srt_accept every 2 ms; Debian's libsrt would log an
+// error on each empty poll unless the startup guard turned its logging down.
+TEST_F(AcceptGate, PollingForCallersWritesNoLog) {
+  Listen();
+  std::FILE* capture = std::tmpfile();
+  ASSERT_NE(capture, nullptr);
+  std::fflush(stderr);
+  const int saved = dup(STDERR_FILENO);
+  dup2(fileno(capture), STDERR_FILENO);
+  for (int i = 0; i < 20; ++i) {
+    sockaddr_storage peer{};
+    int length = 128;
+    EXPECT_EQ(srt_accept(listener, reinterpret_cast<sockaddr*>(&peer), &length), SRT_INVALID_SOCK);
+  }
+  std::fflush(stderr);
+  dup2(saved, STDERR_FILENO);
+  close(saved);
+  std::fseek(capture, 0, SEEK_END);
+  EXPECT_EQ(std::ftell(capture), 0L) << "libsrt wrote to stderr";
+  std::fclose(capture);
 }
 
 TEST_F(AcceptGate, NobodyListeningReadsAsNoAnswer) {
