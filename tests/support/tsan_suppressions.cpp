@@ -1,4 +1,4 @@
-// ThreadSanitizer reports from inside Debian's libsrt, which is not built
+// Linked into every test under ThreadSanitizer. Reports from inside Debian's libsrt, which is not built
 // with the sanitizer: a lock order between its receive queue and its socket
 // table, and its garbage collector destroying a socket whose mutex a sending
 // thread last used. Both lie wholly in the library's own threads and locks;
