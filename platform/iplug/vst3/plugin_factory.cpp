@@ -34,7 +34,7 @@ class Factory {
     *out = nullptr;
     return V3_NO_INTERFACE;
   }
-  // The factory lives until the process ends: hosts differ in how they
+  // The factory lives as long as the module: hosts differ in how they
   // balance its references, and a late call must never meet a freed object.
   static uint32_t V3_API Ref(void* self) { return ++FaceT::Of(self)->mRefs; }
   static uint32_t V3_API Unref(void* self) {
@@ -131,8 +131,8 @@ const v3_plugin_factory_cpp Factory::kTable = [] {
 }();
 
 Factory* Factory::Get() {
-  static Factory* factory = new Factory();  // never destroyed: see Unref
-  return factory;
+  static Factory factory;  // lives as long as the module is loaded
+  return &factory;
 }
 
 }  // namespace
