@@ -110,7 +110,7 @@ TEST_F(StateThroughModule, OlderAndPlainStatesLoadAndBrokenOnesAreRefused) {
   std::vector<uint8_t> broken = Bytes(v1);
   broken.resize(40);  // marker matched, body cut inside the values
   EXPECT_FALSE(p.SetState(broken));
-  EXPECT_FALSE(p.SetState({}));
+  EXPECT_FALSE(p.SetState({0x31, 0x4B}));  // too short for the marker or a value
 }
 
 }  // namespace
