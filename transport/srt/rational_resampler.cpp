@@ -25,6 +25,23 @@ double BesselI0(double z) {
   return sum;
 }
 
+// One output frame of C channels: for each channel the sum over the taps of
+// history x coefficient, t ascending from the newest sample. The channels run
+// side by side so that their additions overlap; each keeps its own order.
+template <int C>
+void FilterFrame(const float* row, int taps, const float* newest, size_t span, float* acc) {
+  float sum[C] = {};
+  for (int t = 0; t < taps; ++t) {
+    const float coeff = row[t];
+    for (int ch = 0; ch < C; ++ch) sum[ch] += newest[ch * span - t] * coeff;
+  }
+  for (int ch = 0; ch < C; ++ch) acc[ch] = sum[ch];
+}
+
+using FilterFn = void (*)(const float*, int, const float*, size_t, float*);
+constexpr FilterFn kFilters[8] = {FilterFrame<1>, FilterFrame<2>, FilterFrame<3>, FilterFrame<4>,
+                                  FilterFrame<5>, FilterFrame<6>, FilterFrame<7>, FilterFrame<8>};
+
 uint64_t RingSizeFor(int taps) {
   uint64_t size = 2;
   while (size < static_cast<uint64_t>(taps)) size <<= 1;
@@ -47,7 +64,7 @@ bool RationalResampler::Configure(int inputRate, int outputRate, int channels) {
   mRingSize = RingSizeFor(mTapsPerPhase);
   mInputCount = 0;
   mOutputPosition = 0;
-  mHistory.assign(mRingSize * mChannels, 0.0f);
+  mHistory.assign(2 * mRingSize * mChannels, 0.0f);
   if (!mPassThrough) ComputeTable(inputRate, outputRate);
   return !mRefused;
 }
@@ -78,8 +95,8 @@ void RationalResampler::ComputeTable(int inputRate, int outputRate) {
 
 void RationalResampler::Process(const float* input, size_t stride, int frames, PcmFrameSink& out) {
   if (frames < 1 || mRefused) return;
-  float frame[8];
   if (mPassThrough) {
+    float frame[8];
     for (int f = 0; f < frames; ++f) {
       for (int ch = 0; ch < mChannels; ++ch) frame[ch] = input[ch * stride + f];
       out.WritePcmFrame(frame, mChannels);
@@ -88,19 +105,23 @@ void RationalResampler::Process(const float* input, size_t stride, int frames, P
   }
   const uint64_t mask = mRingSize - 1;
   const uint64_t L = static_cast<uint64_t>(mL);
+  const size_t span = 2 * mRingSize;  // each channel's ring is stored twice over
+  const FilterFn filter = kFilters[mChannels - 1];
   for (int f = 0; f < frames; ++f) {
+    const uint64_t slot = mInputCount & mask;
     for (int ch = 0; ch < mChannels; ++ch) {
-      mHistory[ch * mRingSize + (mInputCount & mask)] = input[ch * stride + f];
+      const float v = input[ch * stride + f];
+      mHistory[ch * span + slot] = v;
+      mHistory[ch * span + slot + mRingSize] = v;
     }
+    // The newest sample sits at `newest`; the taps run back from it without
+    // wrapping, thanks to the second copy of the ring.
+    const size_t newest = slot + mRingSize;
     while (mOutputPosition < L * (mInputCount + 1)) {
       const float* row = mTable.data() + (mOutputPosition % L) * mTapsPerPhase;
-      for (int ch = 0; ch < mChannels; ++ch) {
-        const float* ring = mHistory.data() + ch * mRingSize;
-        float acc = 0.0f;
-        for (int t = 0; t < mTapsPerPhase; ++t) acc += ring[(mInputCount - t) & mask] * row[t];
-        frame[ch] = acc;
-      }
-      out.WritePcmFrame(frame, mChannels);
+      float acc[8];
+      filter(row, mTapsPerPhase, mHistory.data() + newest, span, acc);
+      out.WritePcmFrame(acc, mChannels);
       mOutputPosition += static_cast<uint64_t>(mM);
     }
     ++mInputCount;

@@ -48,7 +48,9 @@ class RationalResampler {
   bool mPassThrough = true;
   bool mRefused = false;
   std::vector<float> mTable;    // mL rows of mTapsPerPhase, row-major
-  std::vector<float> mHistory;  // one ring of mRingSize per channel, channel-major
+  // Per channel (channel-major) a ring of mRingSize samples, stored twice in a
+  // row so that a filter's taps never wrap.
+  std::vector<float> mHistory;
   uint64_t mRingSize = 64;
   uint64_t mInputCount = 0;
   uint64_t mOutputPosition = 0;  // in 1/L input frames

@@ -1,5 +1,6 @@
 #include "transport/srt/smpte302m.h"
 
+#include <array>
 #include <cmath>
 
 #include "transport/srt/ts_constants.h"
@@ -10,12 +11,20 @@ namespace {
 constexpr double kFullScale = 8388608.0;  // 2^23
 constexpr double kMaxSample = 1.0 - 1.0 / kFullScale;
 
-uint8_t Reverse(uint8_t x) {
-  x = static_cast<uint8_t>((x & 0xF0) >> 4 | (x & 0x0F) << 4);
-  x = static_cast<uint8_t>((x & 0xCC) >> 2 | (x & 0x33) << 2);
-  x = static_cast<uint8_t>((x & 0xAA) >> 1 | (x & 0x55) << 1);
-  return x;
+constexpr std::array<uint8_t, 256> MakeReverseTable() {
+  std::array<uint8_t, 256> t{};
+  for (int x = 0; x < 256; ++x) {
+    int r = 0;
+    for (int b = 0; b < 8; ++b) r |= ((x >> b) & 1) << (7 - b);
+    t[x] = static_cast<uint8_t>(r);
+  }
+  return t;
 }
+
+constexpr std::array<uint8_t, 256> kReverse = MakeReverseTable();
+
+// The 8 bits of x in reverse order (AES3 sends each byte least significant bit first).
+uint8_t Reverse(uint8_t x) { return kReverse[x]; }
 
 // The sample as a 24-bit two's-complement value in the low bits.
 uint32_t To24(float v) {
@@ -23,7 +32,9 @@ uint32_t To24(float v) {
   double d = v;
   if (d < -1.0) d = -1.0;
   if (d > kMaxSample) d = kMaxSample;
-  const auto i = static_cast<int32_t>(std::lround(d * kFullScale));  // halves away from zero
+  // Nearest, halves away from zero: truncation after adding a signed half.
+  const double scaled = d * kFullScale;
+  const auto i = static_cast<int32_t>(scaled + (scaled < 0 ? -0.5 : 0.5));
   return static_cast<uint32_t>(i) & 0xFFFFFF;
 }
 
