@@ -130,7 +130,9 @@ TEST_F(FfmpegPeer, ProbeSeesOneAudioTrackWithOurStreamTypeAndServiceName) {
     EXPECT_NE(out.find("service_name=Osmivane Probe"), std::string::npos) << out;
     EXPECT_NE(out.find("service_provider=Quorvellan"), std::string::npos) << out;
     EXPECT_EQ(out.find("index=1"), std::string::npos) << "one stream only";
-    if (c.pcm) EXPECT_NE(out.find("BSSD"), std::string::npos) << "the registration descriptor";
+    if (c.pcm) {
+      EXPECT_NE(out.find("BSSD"), std::string::npos) << "the registration descriptor";
+    }
     EXPECT_EQ(out.find("Continuity check failed"), std::string::npos) << out;
     EXPECT_EQ(out.find("crc"), std::string::npos) << out;
   }

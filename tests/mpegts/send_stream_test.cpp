@@ -99,17 +99,23 @@ TEST_P(SendStreamChecks, StreamIsWellFormed) {
     if (i >= 3 && ReadHeader(packets[i - 3]).pid == kTsPatPid) {
       ASSERT_EQ(ReadHeader(packets[i - 2]).pid, kTsPmtPid);
       ASSERT_EQ(ReadHeader(packets[i - 1]).pid, kTsSdtPid);
-      if (lastTables >= 0) ASSERT_LE(t - lastTables, static_cast<int64_t>(kTableInterval + c.ticksPerUnit));
+      if (lastTables >= 0) {
+        ASSERT_LE(t - lastTables, static_cast<int64_t>(kTableInterval + c.ticksPerUnit));
+      }
       lastTables = t;
     }
     ASSERT_GE(lastTables, 0) << "a PES before the first tables";
     if (h.hasPcr) {
       ASSERT_EQ(static_cast<int64_t>(h.pcrBase), t) << "the PTS leads the PCR by 100 ms";
-      if (lastPcr >= 0) ASSERT_LE(t - lastPcr, static_cast<int64_t>(kPcrInterval + c.ticksPerUnit));
+      if (lastPcr >= 0) {
+        ASSERT_LE(t - lastPcr, static_cast<int64_t>(kPcrInterval + c.ticksPerUnit));
+      }
       lastPcr = t;
     }
     ASSERT_GE(lastPcr, 0) << "the first PES carries a PCR";
-    if (lastPts >= 0) ASSERT_NEAR(static_cast<double>(pts - lastPts), static_cast<double>(c.ticksPerUnit), 1.0);
+    if (lastPts >= 0) {
+      ASSERT_NEAR(static_cast<double>(pts - lastPts), static_cast<double>(c.ticksPerUnit), 1.0);
+    }
     lastPts = static_cast<int64_t>(pts);
     ++pesCount;
   }
@@ -156,7 +162,9 @@ TEST(SendStreamPcm, OddChannelCountsRepeatTheFirstChannel) {
       for (size_t f = 0; f < u.samples.size() / u.channels; ++f) {
         const int32_t* frame = u.samples.data() + f * u.channels;
         ASSERT_EQ(frame[c.pcmChannels - 1], frame[0]) << c.channels << " channels, frame " << f;
-        if (c.channels > 1) ASSERT_NE(frame[1], frame[0]);
+        if (c.channels > 1) {
+          ASSERT_NE(frame[1], frame[0]);
+        }
       }
     }
   }

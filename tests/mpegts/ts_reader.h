@@ -93,7 +93,7 @@ inline bool SectionCrcOk(const std::vector<uint8_t>& s) {
 }
 
 inline uint64_t ReadPts(const uint8_t* p) {
-  return uint64_t{(p[0] >> 1) & 7u} << 30 | uint64_t{p[1]} << 22 | uint64_t{p[2] >> 1} << 15 |
+  return uint64_t{(p[0] >> 1) & 7u} << 30 | uint64_t{p[1]} << 22 | uint64_t{static_cast<uint8_t>(p[2] >> 1)} << 15 |
          uint64_t{p[3]} << 7 | (p[4] >> 1);
 }
 
