@@ -35,8 +35,6 @@ class RationalResampler {
   int TapsPerPhase() const { return mTapsPerPhase; }
   bool PassThrough() const { return mPassThrough; }
   bool Refused() const { return mRefused; }
-  // The coefficients of one phase (TapsPerPhase values); empty in pass-through.
-  const float* Phase(int p) const { return mTable.data() + static_cast<size_t>(p) * mTapsPerPhase; }
 
  private:
   void ComputeTable(int inputRate, int outputRate);
