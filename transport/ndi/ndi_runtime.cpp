@@ -1,6 +1,7 @@
 #include "transport/ndi/ndi_runtime.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <link.h>
 #include <unistd.h>
 
@@ -38,6 +39,15 @@ std::string OwnModulePath() {
   std::string path = map->l_name;
   if (path.size() >= kPathBufferSize) return {};
   return path;
+}
+
+// dlopen leaves no error number, so the system's reason for a file that
+// cannot be opened comes from opening it; 0 when it opens.
+int OpenError(const std::string& path) {
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return errno != 0 ? errno : EIO;
+  close(fd);
+  return 0;
 }
 
 struct NdiRuntimeUsers {
@@ -87,12 +97,14 @@ void* LoadNdiRuntime(std::string& error) {
     error = kOwnFilesMissing;
     return nullptr;
   }
-  errno = 0;
-  void* module = dlopen(path->c_str(), RTLD_NOW | RTLD_LOCAL);
+  void* module = nullptr;
+  int code = OpenError(*path);
+  if (code == 0) {
+    module = dlopen(path->c_str(), RTLD_NOW | RTLD_LOCAL);
+    // A file that opens but is no loadable library for this process.
+    if (module == nullptr) code = ENOEXEC;
+  }
   if (module == nullptr) {
-    // dlopen reports a file that cannot be opened through errno; a file that
-    // is there but is no loadable library leaves none, so name that case.
-    int code = errno != 0 ? errno : ENOEXEC;
     error = "The NDI runtime inside Osmivane could not be loaded (" + *path + ", error " + std::to_string(code) +
             "). Reinstall Osmivane.";
     return nullptr;
