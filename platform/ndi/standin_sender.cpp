@@ -87,7 +87,7 @@ std::optional<Message> Sender::BuildMessage(const NdiAudioFrameV3& frame) {
   auto bytes = std::make_shared<std::vector<uint8_t>>(kAudioHeaderSize + metadata.size() + header.dataBytes);
   auto encoded = EncodeAudioHeader(header);
   std::memcpy(bytes->data(), encoded.data(), encoded.size());
-  std::memcpy(bytes->data() + kAudioHeaderSize, metadata.data(), metadata.size());
+  if (!metadata.empty()) std::memcpy(bytes->data() + kAudioHeaderSize, metadata.data(), metadata.size());
   uint8_t* out = bytes->data() + kAudioHeaderSize + metadata.size();
   for (int32_t c = 0; planarFloat && c < frame.channels; ++c)
     std::memcpy(out + size_t(c) * channelBytes, frame.data + size_t(c) * size_t(frame.channelStrideBytes), channelBytes);

@@ -30,6 +30,7 @@ class NdiFinderTest : public test::StandinTest {
       return NdiFinder::Instance().Sources() == names && NdiFinder::Instance().IsSettled() == settled;
     });
   }
+  NdiRuntimeLease runtime_;  // the table is used only under a lease, as the transports do
   std::vector<NdiSendInstance*> senders_;
 };
 

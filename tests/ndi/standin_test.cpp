@@ -73,6 +73,7 @@ class StandinRuntimeTest : public test::StandinTest {
       if (test::Api().recv_capture_v3(r, nullptr, &frame, nullptr, 50) == kNdiFrameAudio) return true;
     return false;
   }
+  NdiRuntimeLease runtime_;  // the table is used only under a lease, as the transports do
   std::vector<NdiSendInstance*> senders_;
   std::vector<NdiRecvInstance*> receivers_;
 };
@@ -362,9 +363,11 @@ TEST_F(StandinRuntimeTest, PeersCarryAToneAndStayOnLoopback) {
   ASSERT_TRUE(tone.WaitForLine("ready", 10s));
   test::TempFolder out;
   const std::string wav = out.Path() + "/tone.wav", trace = out.Path() + "/trace";
+  test::Env traced = PeerEnv();
+  traced.emplace_back("ASAN_OPTIONS", "detect_leaks=0");  // LeakSanitizer cannot run under ptrace
   auto [code, output] = test::RunToEnd({"/usr/bin/strace", "-f", "-e", "trace=connect,bind", "-o", trace,
                                         test::PeerPath(), "receive", "PEER (tone)", wav, "--seconds", "1.5"},
-                                       PeerEnv(), 30s);
+                                       traced, 30s);
   ASSERT_EQ(code, 0) << output;
 
   std::string calls = ReadFile(trace);
