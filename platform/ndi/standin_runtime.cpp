@@ -11,6 +11,7 @@
 #include "platform/ndi/standin_faults.h"
 #include "platform/ndi/standin_finder.h"
 #include "platform/ndi/standin_receiver.h"
+#include "platform/ndi/standin_registry.h"
 #include "platform/ndi/standin_sender.h"
 #include "platform/ndi/standin_stats.h"
 #include "transport/ndi/ndi_runtime_api.h"
@@ -47,6 +48,8 @@ bool Initialize() {
   Count(Stats::Instance().initializeCalls);
   FaultSet faults = Faults::Instance().Get();
   if (faults.initFail || (faults.reinitFail && gSuccessfulInitializations.load() > 0)) return false;
+  // Without a trustworthy registry folder nothing can be published or found.
+  if (!RegistryFolder()) return false;
   gSuccessfulInitializations.fetch_add(1);
   gInitialized.store(true);
   return true;

@@ -71,16 +71,28 @@ TEST(NdiRuntimeLoad, LibraryWithoutTheEntryIsTheWrongVersion) {
 }
 
 TEST(NdiRuntimeLoad, RuntimeFailuresGiveTheirTexts) {
+  TempFolder folder;
+  const std::string link = folder.Path() + "/registry";
+  std::filesystem::create_directory_symlink(folder.Path(), link);
   struct Case {
-    const char* faults;
+    const char* what;
+    Env env;
     const char* text;
   };
   const Case cases[] = {
-      {"no-table", "The NDI runtime inside Osmivane did not start. Reinstall Osmivane."},
-      {"unsupported-cpu", "This computer's processor is not one NDI supports."},
-      {"init-fail", "NDI could not start on this computer."},
+      {"no table", {{OSMIVANE_NDI_ENV_FAULTS, "no-table"}},
+       "The NDI runtime inside Osmivane did not start. Reinstall Osmivane."},
+      {"processor", {{OSMIVANE_NDI_ENV_FAULTS, "unsupported-cpu"}}, "This computer's processor is not one NDI supports."},
+      {"initialise", {{OSMIVANE_NDI_ENV_FAULTS, "init-fail"}}, "NDI could not start on this computer."},
+      {"registry behind a symbolic link", {{OSMIVANE_NDI_ENV_REGISTRY, link}}, "NDI could not start on this computer."},
   };
-  for (const Case& c : cases) EXPECT_EQ(ProbeIn(kTests, {{OSMIVANE_NDI_ENV_FAULTS, c.faults}}), c.text) << c.faults;
+  for (const Case& c : cases) EXPECT_EQ(ProbeIn(kTests, c.env), c.text) << c.what;
+}
+
+TEST(NdiRuntimeLoad, TwoThreadsTakingTheFirstLeaseLoadOnce) {
+  auto [code, output] = test::RunToEnd({kTests + "/ndi_loader_probe", "threads"}, {}, 30s);
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(output, "loads 1\nsame\n");
 }
 
 class NdiRuntimeLeaseTest : public test::StandinTest {};
@@ -99,12 +111,6 @@ TEST_F(NdiRuntimeLeaseTest, LastReleaseDestroysAndNextLeaseInitialisesAgain) {
     EXPECT_EQ(test::Stats().destroyCalls, afterRelease.destroyCalls);
   }
   EXPECT_EQ(test::Stats().destroyCalls, afterRelease.destroyCalls + 1);
-}
-
-TEST(NdiRuntimeLoad, TwoThreadsTakingTheFirstLeaseLoadOnce) {
-  auto [code, output] = test::RunToEnd({kTests + "/ndi_loader_probe", "threads"}, {}, 30s);
-  EXPECT_EQ(code, 0);
-  EXPECT_EQ(output, "loads 1\nsame\n");
 }
 
 // A failed re-initialise must not leave holders calling an uninitialised
