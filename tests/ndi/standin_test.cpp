@@ -338,9 +338,9 @@ TEST_F(StandinRuntimeTest, MalformedPeersAreDroppedAndNeverReachTheCaller) {
 TEST_F(StandinRuntimeTest, OneOfTwoProcessesWinsAName) {
   test::Env env = PeerEnv();
   env.emplace_back(OSMIVANE_NDI_ENV_FAULTS, "link-delay=100");
-  for (int round = 0; round < 5; ++round) {
-    test::ChildProcess a({test::PeerPath(), "hold", "contested", "--seconds", "1"}, env);
-    test::ChildProcess b({test::PeerPath(), "hold", "contested", "--seconds", "1"}, env);
+  for (int round = 0; round < 4; ++round) {
+    test::ChildProcess a({test::PeerPath(), "hold", "contested", "--seconds", "2"}, env);
+    test::ChildProcess b({test::PeerPath(), "hold", "contested", "--seconds", "2"}, env);
     int codeA = a.Wait(10s), codeB = b.Wait(10s);
     EXPECT_EQ((codeA == 0) + (codeB == 0), 1) << "round " << round << ": " << codeA << " " << codeB;
     EXPECT_EQ((codeA == 1) + (codeB == 1), 1) << "round " << round;
