@@ -251,6 +251,24 @@ TEST_F(StandinRuntimeTest, SendNeverBlocksOnAReceiverThatStopsReading) {
   close(fd);
 }
 
+TEST_F(StandinRuntimeTest, OnlyConnectionsThatCompletedTheHandshakeCount) {
+  NdiSendInstance* sender = Sender("counted");
+  auto entry = LookupSource(registry_.Path(), "TEST (counted)");
+  ASSERT_TRUE(entry);
+  int silent = ConnectTo(entry->port);  // says nothing
+  int polite = ConnectTo(entry->port);
+  ASSERT_GE(silent, 0);
+  ASSERT_GE(polite, 0);
+  auto hello = EncodeHandshake(kHelloMagic, "polite");
+  ASSERT_EQ(write(polite, hello.data(), hello.size()), ssize_t(hello.size()));
+  uint8_t header[kHandshakeHeaderSize];
+  ASSERT_TRUE(ReadAll(polite, header, sizeof header));
+  EXPECT_EQ(test::Api().send_get_no_connections(sender, 1000), 1);
+  close(polite);
+  EXPECT_TRUE(test::Eventually([&] { return test::Api().send_get_no_connections(sender, 0) == 0; }));
+  close(silent);
+}
+
 // A fake source registered under a name, answering with what the case gives.
 class FakeSource {
  public:
