@@ -273,23 +273,16 @@ TEST_F(StandinRuntimeTest, OnlyConnectionsThatCompletedTheHandshakeCount) {
 class FakeSource {
  public:
   explicit FakeSource(const std::string& folder, const std::string& fullName) {
-    listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    listen(listener_, 4);
-    getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
-    claim_ = SourceClaim::Claim(folder, {fullName, ntohs(address.sin_port), int32_t(getpid())}, 0);
+    uint16_t port = 0;
+    listener_ = ListenOnLoopback(port);
+    claim_ = SourceClaim::Claim(folder, {fullName, port, int32_t(getpid())}, 0);
   }
-  ~FakeSource() { close(listener_); }
   bool Registered() const { return claim_.has_value(); }
   // Accepts one receiver within ten seconds, reads its hello; -1 when none came.
   int AcceptReceiver() {
-    pollfd p{listener_, POLLIN, 0};
+    pollfd p{listener_.Get(), POLLIN, 0};
     if (poll(&p, 1, 10000) != 1) return -1;
-    int fd = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+    int fd = accept4(listener_.Get(), nullptr, nullptr, SOCK_CLOEXEC);
     timeval timeout{10, 0};
     setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
     uint8_t header[kHandshakeHeaderSize];
@@ -304,7 +297,7 @@ class FakeSource {
   }
 
  private:
-  int listener_ = -1;
+  UniqueFd listener_;
   std::optional<SourceClaim> claim_;
 };
 
