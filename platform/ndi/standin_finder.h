@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/ndi/standin_socket.h"
-#include "transport/ndi/ndi_runtime_api.h"
+#include "platform/ndi/ndi_runtime_api.h"
 
 namespace osmivane::ndi_standin {
 

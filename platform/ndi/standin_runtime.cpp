@@ -14,7 +14,7 @@
 #include "platform/ndi/standin_registry.h"
 #include "platform/ndi/standin_sender.h"
 #include "platform/ndi/standin_stats.h"
-#include "transport/ndi/ndi_runtime_api.h"
+#include "platform/ndi/ndi_runtime_api.h"
 
 // The opaque instance types are our own classes behind the table.
 struct NdiFindInstance {

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "transport/ndi/ndi_runtime_api.h"
+#include "platform/ndi/ndi_runtime_api.h"
 
 namespace osmivane::ndi_standin {
 namespace {

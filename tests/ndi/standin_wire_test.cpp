@@ -4,7 +4,7 @@
 
 #include "platform/ndi/standin_registry.h"
 #include "platform/ndi/standin_wire.h"
-#include "transport/ndi/ndi_runtime_api.h"
+#include "platform/ndi/ndi_runtime_api.h"
 
 namespace osmivane::ndi_standin {
 namespace {

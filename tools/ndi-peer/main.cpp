@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "platform/ndi/ndi_standin_control.h"
-#include "transport/ndi/ndi_runtime_api.h"
+#include "platform/ndi/ndi_runtime_api.h"
 
 extern "C" const NdiApi* NDIlib_v6_3_load();
 

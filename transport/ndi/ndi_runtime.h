@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "transport/ndi/ndi_runtime_api.h"
+#include "platform/ndi/ndi_runtime_api.h"
 
 namespace osmivane::ndi {
 
