@@ -13,8 +13,11 @@
 // and a chunk that carries the marker but is broken fails as a whole (-1)
 // rather than being taken for something else.
 
+#include "plugin/state_chunk.h"
+
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <new>
 
 #include "plugin/osmivane.h"
@@ -56,6 +59,28 @@ class ChunkReader {
 };
 
 void PutInt(iplug::IByteChunk& chunk, int32_t value) { chunk.Put(&value); }
+
+// Fields 2 to 8, read after the marker.
+struct StateHeader {
+  int32_t version = 0;
+  int32_t accent = 0;
+  int32_t width = 0;
+  int32_t height = 0;
+  std::string presetName;
+  int32_t modified = 0;
+  int32_t count = 0;
+};
+
+// The marker matched: a broken header is a broken chunk, not a parameter list.
+bool ReadHeader(ChunkReader& in, StateHeader& h) {
+  return in.Int(h.version) && in.Int(h.accent) && in.Int(h.width) && in.Int(h.height) && in.Str(h.presetName) &&
+         in.Int(h.modified) && in.Int(h.count) && h.count >= 0;
+}
+
+bool HasMarker(const iplug::IByteChunk& chunk, int pos) {
+  int32_t marker = 0;
+  return pos >= 0 && chunk.Get(&marker, pos) >= 0 && marker == kStateMarker;
+}
 
 // Every parameter goes to its default first, so a chunk with fewer values
 // leaves the rest there; values beyond ours are read and ignored. A value
@@ -150,25 +175,20 @@ bool Osmivane::SerializeState(iplug::IByteChunk& chunk) const {
 }
 
 int Osmivane::UnserializeState(const iplug::IByteChunk& chunk, int startPos) {
-  int32_t marker = 0;
-  if (startPos < 0 || chunk.Get(&marker, startPos) < 0 || marker != kStateMarker) {
-    return iplug::IPlugVST3::UnserializeState(chunk, startPos);
-  }
+  if (!HasMarker(chunk, startPos)) return iplug::IPlugVST3::UnserializeState(chunk, startPos);
   ChunkReader in(chunk, startPos + 4);
-  int32_t version = 0, accent = 0, width = 0, height = 0, modified = 0, count = 0;
-  std::string presetName;
-  const bool headerRead = in.Int(version) && in.Int(accent) && in.Int(width) && in.Int(height) &&
-                          in.Str(presetName) && in.Int(modified) && in.Int(count);
-  // The marker matched: a broken body is a broken chunk, not a parameter list.
-  if (!headerRead || count < 0) return -1;
+  StateHeader header;
+  if (!ReadHeader(in, header)) return -1;
+  const int32_t version = header.version;
+  int32_t accent = header.accent;
 
   if (accent < 0 || accent > 5) accent = 0;
   if (mAccentIndex.exchange(accent) != accent) mRebuildUI.store(true);
-  RestoreEditorSize(width, height);
-  if (!ReadParameters(*this, in, count)) return -1;
+  RestoreEditorSize(header.width, header.height);
+  if (!ReadParameters(*this, in, header.count)) return -1;
   {
     std::lock_guard<std::mutex> lock(mPresetMutex);
-    mCurrentPresetName = presetName;
+    mCurrentPresetName = header.presetName;
   }
   const bool presetIo = mPresetIo.load();
   if (version >= 2) {
@@ -193,7 +213,7 @@ int Osmivane::UnserializeState(const iplug::IByteChunk& chunk, int startPos) {
     if (!presetIo) receive.srtPassphrase = std::move(read.srtPassphrase);
     SetReceiveSettings(receive);
   }
-  ResetPresetMarks(modified != 0);
+  ResetPresetMarks(header.modified != 0);
   for (int i = 0; i < kNumParams; ++i) {
     OnParamChange(i);
     OnParamChangeUI(i, iplug::kPresetRecall);
@@ -219,6 +239,62 @@ void Osmivane::RestoreEditorSize(int width, int height) {
   int h = static_cast<int>(std::lroundf(std::min(static_cast<float>(height) * screenScale, kLargestEditorSide)));
   ConstrainEditorResize(w, h);
   SetEditorSize(w, h);
+}
+
+}  // namespace osmivane
+
+namespace osmivane {
+
+bool EditStateTexts(const iplug::IByteChunk& state, iplug::IByteChunk& edited,
+                    const std::function<void(SendSettings&, ReceiveSettings&)>& edit) {
+  if (!HasMarker(state, 0)) return false;
+  ChunkReader in(state, 4);
+  StateHeader header;
+  if (!ReadHeader(in, header)) return false;
+  for (int32_t k = 0; k < header.count; ++k) {
+    double ignored = 0.0;
+    if (!in.Double(ignored)) return false;
+  }
+  int32_t bypass = 0;
+  if (!in.Int(bypass)) return false;
+  const int prefixEnd = in.Pos();  // after field 10
+  SendSettings send;
+  ReceiveSettings receive;
+  int32_t sendBypass = bypass;
+  if (header.version >= 2 &&
+      !(in.Str(send.srtHost) && in.Str(send.srtStreamId) && in.Str(send.srtPassphrase) && in.Int(sendBypass))) {
+    return false;
+  }
+  if (header.version >= 3 && !(in.Str(receive.ndiSourceName) && in.Str(receive.srtHost) &&
+                               in.Str(receive.srtStreamId) && in.Str(receive.srtPassphrase))) {
+    return false;
+  }
+  // From here on the original bytes stay as they are: field 19 and whatever
+  // a later version or the framework put after it, or for older versions
+  // what followed their last field.
+  const int rest = in.Pos();
+  if (rest < 0) return false;
+  edit(send, receive);
+
+  edited.Clear();
+  try {
+    edited.PutBytes(state.GetData(), prefixEnd);
+    const int32_t version = std::max(header.version, kStateVersion);
+    std::memcpy(edited.GetData() + 4, &version, sizeof version);
+    edited.PutStr(send.srtHost);
+    edited.PutStr(send.srtStreamId);
+    edited.PutStr(send.srtPassphrase);
+    PutInt(edited, sendBypass);
+    edited.PutStr(receive.ndiSourceName);
+    edited.PutStr(receive.srtHost);
+    edited.PutStr(receive.srtStreamId);
+    edited.PutStr(receive.srtPassphrase);
+    if (header.version < 3) PutInt(edited, sendBypass);
+    edited.PutBytes(state.GetData() + rest, state.Size() - rest);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return true;
 }
 
 }  // namespace osmivane

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "plugin/osmivane.h"
+#include "plugin/state_chunk.h"
 
 namespace osmivane {
 namespace {
@@ -359,6 +360,57 @@ TEST(StateChunk, OversizedChunksReadOnlyWhatTheyPromise) {
   auto p = NewPlugin();
   EXPECT_EQ(p->UnserializeState(b.chunk, 0), end - 4);
   EXPECT_EQ(p->GetSendSettings().srtHost.size(), size_t{1} << 20);
+}
+
+// Scripted hosts change the texts of a saved state without an instance.
+TEST(EditStateTexts, ChangesOnlyTheTextsOfEveryVersion) {
+  const auto edit = [](SendSettings& send, ReceiveSettings& receive) {
+    send.srtStreamId = "new-send-id";
+    receive.srtPassphrase = "new-receive-pw";
+  };
+  for (int version : {1, 2, 3, 4}) {
+    SCOPED_TRACE(version);
+    ChunkBuilder b;
+    b.Header(version, 2, 1320, 843, "Show", 1).Values(kNumParams, 1.0).Int(1);
+    if (version >= 2) b.Str("sh").Str("sid").Str("spw").Int(1);
+    if (version >= 3) b.Str("ndi").Str("rh").Str("rid").Str("rpw").Int(1);
+    if (version >= 4) b.Str("a later field");
+    b.Int(1);  // the framework's trailing bypass
+    iplug::IByteChunk edited;
+    ASSERT_TRUE(EditStateTexts(b.chunk, edited, edit));
+    auto p = NewPlugin();
+    const int pos = p->UnserializeState(edited, 0);
+    ASSERT_GT(pos, 0);
+    int32_t bypass = 0;
+    EXPECT_GE(edited.Get(&bypass, pos), 0);
+    EXPECT_EQ(bypass, 1);
+    EXPECT_EQ(p->GetSendSettings().srtHost, version >= 2 ? "sh" : "");
+    EXPECT_EQ(p->GetSendSettings().srtStreamId, "new-send-id");
+    EXPECT_EQ(p->GetReceiveSettings().ndiSourceName, version >= 3 ? "ndi" : "");
+    EXPECT_EQ(p->GetReceiveSettings().srtPassphrase, "new-receive-pw");
+    EXPECT_EQ(p->AccentIndex(), 2);
+    EXPECT_EQ(p->CurrentPresetName(), "Show");
+    EXPECT_EQ(p->Value(kBypass), 1.0);
+    p->OnIdle();
+    EXPECT_TRUE(p->PresetModified());
+  }
+}
+
+TEST(EditStateTexts, RefusesWhatIsNotAWholeState) {
+  const auto edit = [](SendSettings&, ReceiveSettings&) {};
+  iplug::IByteChunk out;
+  ChunkBuilder plain;
+  plain.Values(kNumParams, 1.0);
+  EXPECT_FALSE(EditStateTexts(plain.chunk, out, edit));
+  const iplug::IByteChunk full = Save(*PluginWithState());
+  for (int size : {0, 3, 20, 200, full.Size() - 5}) {
+    iplug::IByteChunk cut;
+    cut.PutBytes(full.GetData(), size);
+    EXPECT_FALSE(EditStateTexts(cut, out, edit)) << size;
+  }
+  EXPECT_TRUE(EditStateTexts(full, out, edit));
+  ASSERT_EQ(out.Size(), full.Size());  // an edit that changes nothing gives the same bytes
+  EXPECT_EQ(std::memcmp(out.GetData(), full.GetData(), static_cast<size_t>(full.Size())), 0);
 }
 
 }  // namespace
