@@ -7,7 +7,7 @@
 namespace osmivane::host {
 
 const char* UsageText() {
-  return R"(usage:
+  return R"usage(usage:
   osmivane-host info BUNDLE [--class NAME|CLASSID] [--rate HZ]
   osmivane-host run BUNDLE [options]
   osmivane-host --help
@@ -65,12 +65,15 @@ run options:
   --lead-in S              run the host's run loop S seconds before the audio
   --linger S               run the host's run loop S seconds after the audio
   --print-edits            print the plug-in's begin/perform/end edit calls
+  --print-params           print every parameter's value before the audio
+                           starts and after it ends ("param before|after
+                           INDEX "NAME" = "TEXT" (normalized X)")
 
 Without --realtime, the audio waits at each --set-at, --change-at and
 --status-every point until the main thread has handled it, so runs are
 repeatable. Exit status: 0 on success, 1 when the run fails, 2 on a usage
 error.
-)";
+)usage";
 }
 
 namespace {
@@ -184,7 +187,18 @@ bool RunOption(const std::string& opt, Args& args, RunOptions& run, std::string&
     return true;
   }
   if (opt == "--print-edits") return run.printEdits = true;
+  if (opt == "--print-params") return run.printParams = true;
 
+  static const std::set<std::string> kValued = {
+      "--class", "--rate", "--channels", "--block", "--set", "--set-at", "--load-state", "--save-state",
+      "--input", "--tone", "--tone-level", "--seconds", "--output", "--save-input", "--track-name",
+      "--track-index", "--track-colour", "--track-color", "--change-at", "--reaper-track-name",
+      "--reaper-track-number", "--reaper-track-colour", "--reaper-track-color", "--reaper-without",
+      "--status-every", "--lead-in", "--linger"};
+  if (kValued.count(opt) == 0) {
+    error = "unknown option " + opt;
+    return false;
+  }
   const auto v = value();
   if (!v) return false;
   if (opt == "--class") {

@@ -68,6 +68,7 @@ struct RunOptions {
   double leadIn = 0.0;
   double linger = 0.0;
   bool printEdits = false;
+  bool printParams = false;
 };
 
 struct Command {

@@ -90,6 +90,7 @@ class Run {
   void HandleOnMain(const TimedEvent& event);
   void ApplyChange(const TimedChange& change);
   void PrintStatus(int64_t frame);
+  void PrintParams(const char* when);
   bool Finish();
   bool Fail(const std::string& error) {
     mConsole.Error(error);
@@ -324,6 +325,15 @@ void Run::PrintStatus(int64_t frame) {
   }
 }
 
+void Run::PrintParams(const char* when) {
+  if (!mOptions.printParams) return;
+  for (const ParamInfo& p : mInstance->Parameters()) {
+    const double n = mInstance->Normalized(p.id);
+    mConsole.Line(std::string("param ") + when + " " + std::to_string(p.index) + " " + Quoted(p.name) + " = " +
+                  Quoted(mInstance->DisplayText(p.id, n).value_or("")) + " (normalized " + FormatNumber(n) + ")");
+  }
+}
+
 void Run::HandleOnMain(const TimedEvent& event) {
   if (event.kind == TimedEvent::kStatus) {
     PrintStatus(event.frame);
@@ -490,6 +500,7 @@ bool Run::Finish() {
 int Run::Execute() {
   if (!Prepare()) return 1;
   PrintPlan();
+  PrintParams("before");
   if (mOptions.leadIn > 0.0) mRunLoop->RunFor(std::chrono::duration_cast<RunLoop::Clock::duration>(std::chrono::duration<double>(mOptions.leadIn)));
 
   mIn.assign(static_cast<size_t>(mChannels), std::vector<float>(static_cast<size_t>(mOptions.block)));
@@ -514,6 +525,7 @@ int Run::Execute() {
   if (mOptions.linger > 0.0) mRunLoop->RunFor(std::chrono::duration_cast<RunLoop::Clock::duration>(std::chrono::duration<double>(mOptions.linger)));
   mConsole.Line("processed " + std::to_string(mProcessed) + " frames (" +
                 Seconds(static_cast<double>(mProcessed) / mRate) + " s) in " + std::to_string(mBlocks) + " blocks");
+  PrintParams("after");
   if (!Finish()) return 1;
   mConsole.Line("idle timer ticks: " + std::to_string(mRunLoop->TimerCallbacks()));
   if (mReaper) {
