@@ -49,7 +49,11 @@ bool Vst3Module::Open(const std::string& bundle, std::string& error) {
                                 : "no such bundle: " + bundle;
     return false;
   }
-  mLibrary = ::dlopen(mLibraryPath.c_str(), RTLD_NOW | RTLD_LOCAL);
+  // The library stays mapped after dlclose, as a DAW keeps modules for its
+  // session: libraries a module pulls in (OpenSSL through libsrt) keep
+  // process-wide allocations that would be left unreachable by an unload.
+  // ModuleExit is still called and every object is still released first.
+  mLibrary = ::dlopen(mLibraryPath.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
   if (mLibrary == nullptr) {
     const char* why = ::dlerror();
     error = "cannot load " + mLibraryPath + ": " + (why ? why : "unknown error");

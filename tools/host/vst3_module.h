@@ -3,7 +3,8 @@
 // <name>.so (or a .so given directly), calls ModuleEntry, takes the factory
 // and reads its information and class infos (factory 1, 2 and 3 where the
 // module offers them). Destruction releases the factory, calls ModuleExit and
-// unloads the library, so every object made from it must be gone by then.
+// closes the library (which stays mapped until the process ends), so every
+// object made from it must be gone by then.
 // Main thread only.
 
 #include <cstdint>
