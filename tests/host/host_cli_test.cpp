@@ -264,6 +264,51 @@ TEST_F(HostCli, ChannelContextAndReaperTrackChangeWhileRunning) {
   EXPECT_FALSE(Has(r.out, "takes no channel context")) << r.out;
 }
 
+// ---- a module of another shape ----------------------------------------------
+// FakeGain: factory level 1, a separate controller class, stereo only, and a
+// "Gain" (plain 0 .. 2) applied at the offsets of the parameter queue.
+
+TEST_F(HostCli, SeparateControllerIsCreatedConnectedAndDriven) {
+  WavAudio in{48000, 2, osmivane::testing::MakeTone(2, 4800, 48000, 440, 0.5)};
+  ASSERT_EQ(WriteWavFile(Path("in.wav").string(), in), "");
+  const Result r = Host({"run", FAKE_BUNDLE_PATH, "--input", Path("in.wav").string(), "--set", "Gain=1.5",
+                         "--output", Path("out.wav").string(), "--save-state", Path("state.bin").string()});
+  ASSERT_EQ(r.exit, 0) << r.err << r.out;
+  for (const char* line : {"plug-in: Fake Gain by Fake Vendor (separate controller)", "latency: 7 samples",
+                           "set 0 \"Gain\" = \"1.50\" (normalized 0.75)"}) {
+    EXPECT_TRUE(Has(r.out, line)) << line << "\n" << r.out;
+  }
+  WavAudio expected = in;
+  for (float& s : expected.samples) s = static_cast<float>(s * 1.5);
+  ExpectSameBits(ReadBack(Path("out.wav")), expected);
+  // The component's state, and the controller's own (it was connected).
+  EXPECT_EQ(Slurp(Path("state.bin")).size(), 4u);
+  const std::string controller = Slurp(Path("state.bin.controller"));
+  ASSERT_EQ(controller.size(), 4u);
+  EXPECT_EQ(std::bit_cast<float>(*reinterpret_cast<const uint32_t*>(controller.data())), 1.0f);
+
+  const Result loaded = Host({"run", FAKE_BUNDLE_PATH, "--seconds", "0.01", "--load-state",
+                              Path("state.bin").string(), "--print-params"});
+  ASSERT_EQ(loaded.exit, 0) << loaded.err;
+  EXPECT_TRUE(Has(loaded.out, "param before 0 \"Gain\" = \"1.50\"")) << loaded.out;
+}
+
+TEST_F(HostCli, TimedParameterChangesArriveAtTheirSampleOffset) {
+  WavAudio in{48000, 2, std::vector<float>(2 * 2048, 0.5f)};
+  ASSERT_EQ(WriteWavFile(Path("in.wav").string(), in), "");
+  const Result r = Host({"run", FAKE_BUNDLE_PATH, "--input", Path("in.wav").string(), "--block", "512", "--set",
+                         "Gain=1", "--set-at", "0.01:Gain=0", "--set-at", "0.03:Gain=2", "--output",
+                         Path("out.wav").string()});
+  ASSERT_EQ(r.exit, 0) << r.err;
+  const WavAudio out = ReadBack(Path("out.wav"));
+  ASSERT_EQ(out.Frames(), 2048u);
+  for (size_t frame : {0u, 479u, 480u, 1439u, 1440u, 2047u}) {
+    const float want = frame < 480 ? 0.5f : frame < 1440 ? 0.0f : 1.0f;
+    EXPECT_EQ(out.samples[frame * 2], want) << "frame " << frame;
+    EXPECT_EQ(out.samples[frame * 2 + 1], want) << "frame " << frame;
+  }
+}
+
 // ---- failures ----------------------------------------------------------------
 
 struct FailCase {
@@ -281,8 +326,12 @@ TEST_P(HostFailure, SaysWhyAndExitsNonZero) {
   const FailCase& c = GetParam();
   std::vector<std::string> args;
   ASSERT_EQ(WriteWavFile(Path("in48.wav").string(), WavAudio{48000, 2, std::vector<float>(96)}), "");
+  fs::create_directories(Path("Empty.vst3/Contents/x86_64-linux"));
   for (const auto& a : c.args) {
-    args.push_back(a == "BUNDLE" ? std::string(OSMIVANE_BUNDLE_PATH) : a == "IN48" ? Path("in48.wav").string() : a);
+    args.push_back(a == "BUNDLE"        ? std::string(OSMIVANE_BUNDLE_PATH)
+                   : a == "IN48"        ? Path("in48.wav").string()
+                   : a == "EMPTYBUNDLE" ? Path("Empty.vst3").string()
+                                        : a);
   }
   const Result r = Host(args);
   EXPECT_EQ(r.exit, c.exit) << r.out << r.err;
@@ -297,6 +346,8 @@ INSTANTIATE_TEST_SUITE_P(
         FailCase{"missing_class", {"run", "BUNDLE", "--class", "Nope"}, 1, "no audio class \"Nope\""},
         FailCase{"bad_option", {"run", "BUNDLE", "--frobnicate"}, 2, "unknown option --frobnicate"},
         FailCase{"refused_channels", {"run", "BUNDLE", "--channels", "3"}, 1, "refuses 3 channels"},
+        FailCase{"stereo_only_module", {"run", FAKE_BUNDLE_PATH, "--channels", "4"}, 1, "refuses 4 channels"},
+        FailCase{"empty_bundle_folder", {"info", "EMPTYBUNDLE"}, 1, "has no module"},
         FailCase{"unknown_parameter", {"run", "BUNDLE", "--set", "Volume=1"}, 1, "no parameter is named \"Volume\""},
         FailCase{"unknown_text", {"run", "BUNDLE", "--set", "Mode=Sideways"}, 1, "no value of \"Mode\""},
         FailCase{"out_of_range", {"run", "BUNDLE", "--set", "SRT port=70000"}, 1, "outside the range"},

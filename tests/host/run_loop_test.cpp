@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <atomic>
+#include <functional>
 #include <thread>
 
 #include "tools/host/run_loop.h"
@@ -37,6 +40,34 @@ const v3_timer_handler_cpp TestTimer::kTable = [] {
     ++timer->calls;
     timer->thread = std::this_thread::get_id();
     if (timer->onCall) timer->onCall();
+  };
+  return t;
+}();
+
+// An fd handler that records the fd it was called for.
+struct TestFdHandler {
+  static const v3_event_handler_cpp kTable;
+  Face<v3_event_handler_cpp, TestFdHandler> face{&kTable, this};
+  int refs = 1;
+  int calledWith = -1;
+  std::function<void()> onCall;
+
+  v3_result Query(const v3_tuid, void** out) {
+    *out = nullptr;
+    return V3_NO_INTERFACE;
+  }
+  uint32_t AddRef() { return ++refs; }
+  uint32_t Release() { return --refs; }
+  v3_event_handler** Ptr() { return reinterpret_cast<v3_event_handler**>(face.Pointer()); }
+};
+
+const v3_event_handler_cpp TestFdHandler::kTable = [] {
+  v3_event_handler_cpp t{};
+  Face<v3_event_handler_cpp, TestFdHandler>::FillUnknown(t);
+  t.handler.on_fd_is_set = [](void* self, int fd) {
+    TestFdHandler* h = Face<v3_event_handler_cpp, TestFdHandler>::Of(self);
+    h->calledWith = fd;
+    if (h->onCall) h->onCall();
   };
   return t;
 }();
@@ -88,6 +119,27 @@ TEST(RunLoop, TasksPostedFromAnotherThreadRunOnTheLoop) {
   loop.Run();
   poster.join();
   EXPECT_EQ(ranOn, std::this_thread::get_id());
+}
+
+TEST(RunLoop, FdHandlerIsCalledWhenItsFdIsReadable) {
+  RunLoop loop;
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  TestFdHandler handler;
+  handler.onCall = [&] {
+    char c;
+    [[maybe_unused]] ssize_t n = ::read(fds[0], &c, 1);
+    loop.Stop();
+  };
+  ASSERT_EQ(Table(loop)->loop.register_event_handler(loop.Interface(), handler.Ptr(), fds[0]), V3_OK);
+  std::thread writer([&] { [[maybe_unused]] ssize_t n = ::write(fds[1], "x", 1); });
+  loop.Run();
+  writer.join();
+  EXPECT_EQ(handler.calledWith, fds[0]);
+  EXPECT_EQ(Table(loop)->loop.unregister_event_handler(loop.Interface(), handler.Ptr()), V3_OK);
+  EXPECT_EQ(handler.refs, 1);
+  ::close(fds[0]);
+  ::close(fds[1]);
 }
 
 TEST(RunLoop, ReleaseAllDropsLeftoverRegistrations) {
