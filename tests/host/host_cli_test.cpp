@@ -3,7 +3,10 @@
 // and restored through getState/setState, and clear failures.
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <bit>
 #include <cstdlib>
@@ -262,6 +265,32 @@ TEST_F(HostCli, ChannelContextAndReaperTrackChangeWhileRunning) {
     EXPECT_TRUE(Has(r.out, line)) << line << "\n" << r.out;
   }
   EXPECT_FALSE(Has(r.out, "takes no channel context")) << r.out;
+}
+
+TEST_F(HostCli, TermSignalEndsARealtimeRunCleanly) {
+  const std::string out = Path("stdout-term").string();
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    FILE* f = std::freopen(out.c_str(), "w", stdout);
+    (void)f;
+    ::execl(OSMIVANE_HOST_PATH, OSMIVANE_HOST_PATH, "run", OSMIVANE_BUNDLE_PATH, "--realtime", "--seconds", "600",
+            "--tone", "440", "--output", Path("term.wav").c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  // Wait (boundedly) until the audio has started, then ask the host to stop.
+  for (int i = 0; i < 1000 && !Has(Slurp(out), "latency:"); ++i) ::usleep(10000);
+  ::kill(pid, SIGTERM);
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  const std::string text = Slurp(out);
+  EXPECT_TRUE(Has(text, "stopped by a signal")) << text;
+  EXPECT_TRUE(Has(text, "torn down")) << text;
+  const WavAudio written = ReadBack(Path("term.wav"));
+  EXPECT_GT(written.Frames(), 0u);
+  EXPECT_LT(written.Frames(), 600u * 48000u);
 }
 
 // ---- a module of another shape ----------------------------------------------

@@ -69,7 +69,8 @@ run options:
                            starts and after it ends ("param before|after
                            INDEX "NAME" = "TEXT" (normalized X)")
 
-Without --realtime, the audio waits at each --set-at, --change-at and
+SIGINT or SIGTERM stops the audio early; the output, the state and the
+teardown then happen as after a full run. Without --realtime, the audio waits at each --set-at, --change-at and
 --status-every point until the main thread has handled it, so runs are
 repeatable. Exit status: 0 on success, 1 when the run fails, 2 on a usage
 error.

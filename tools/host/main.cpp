@@ -4,10 +4,12 @@
 #include <vector>
 
 #include "tools/host/commands.h"
+#include "tools/host/stop_signal.h"
 
 int main(int argc, char** argv) {
   using namespace osmivane::host;
   Console console;
+  InstallStopSignals();
   const std::vector<std::string> args(argv + 1, argv + argc);
   const ParseResult parsed = ParseCommandLine(args);
   if (!parsed.command) {

@@ -22,6 +22,7 @@
 #include "tools/host/plugin_instance.h"
 #include "tools/host/reaper_host.h"
 #include "tools/host/run_loop.h"
+#include "tools/host/stop_signal.h"
 #include "tools/host/text.h"
 #include "tools/host/vst3_module.h"
 #include "tools/host/wav_reader.h"
@@ -131,6 +132,7 @@ class Run {
   int64_t mBlocks = 0;
   int64_t mProcessed = 0;
   std::string mAudioError;
+  bool mStoppedEarly = false;  // written by the audio thread, read after join
 };
 
 bool Run::PrepareSource() {
@@ -441,6 +443,10 @@ void Run::AudioThread() {
   size_t nextEvent = 0;
   size_t nextStatus = 0;
   for (int64_t start = 0; start < mTotalFrames && mAudioError.empty();) {
+    if (StopSignalled()) {
+      mStoppedEarly = true;
+      break;
+    }
     const auto frames = static_cast<int32_t>(std::min<int64_t>(mOptions.block, mTotalFrames - start));
     if (mOptions.realtime) {
       std::this_thread::sleep_until(begin + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
@@ -523,6 +529,7 @@ int Run::Execute() {
     return 1;
   }
   if (mOptions.linger > 0.0) mRunLoop->RunFor(std::chrono::duration_cast<RunLoop::Clock::duration>(std::chrono::duration<double>(mOptions.linger)));
+  if (mStoppedEarly) mConsole.Line("stopped by a signal");
   mConsole.Line("processed " + std::to_string(mProcessed) + " frames (" +
                 Seconds(static_cast<double>(mProcessed) / mRate) + " s) in " + std::to_string(mBlocks) + " blocks");
   PrintParams("after");

@@ -122,11 +122,6 @@ void RunLoop::Post(std::function<void()> task) {
   [[maybe_unused]] ssize_t n = ::write(mWakeFd, &one, sizeof one);
 }
 
-bool RunLoop::TakeStop() {
-  std::lock_guard<std::mutex> lock(mMutex);
-  return std::exchange(mStopRequested, false);
-}
-
 uint64_t RunLoop::TimerCallbacks() const {
   std::lock_guard<std::mutex> lock(mMutex);
   return mTimerCallbacks;
@@ -183,7 +178,9 @@ bool RunLoop::Iterate(Clock::time_point deadline) {
   Clock::time_point wakeAt = deadline;
   {
     std::lock_guard<std::mutex> lock(mMutex);
-    if (mStopRequested) {
+    // Tasks posted before a stop still run: a stop ends the loop only once
+    // nothing is queued.
+    if (mStopRequested && mTasks.empty()) {
       mStopRequested = false;
       return false;
     }
@@ -226,7 +223,6 @@ bool RunLoop::Iterate(Clock::time_point deadline) {
     ReleaseAny(handler);
   }
   FireDueTimers();
-  if (TakeStop()) return false;
   return Clock::now() < deadline;
 }
 

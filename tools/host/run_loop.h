@@ -69,7 +69,6 @@ class RunLoop {
   v3_result UnregisterHandler(v3_event_handler** handler);
   bool Iterate(Clock::time_point deadline);
   void FireDueTimers();
-  bool TakeStop();
 
   using FaceT = Face<v3_run_loop_cpp, RunLoop>;
   static const v3_run_loop_cpp kTable;
