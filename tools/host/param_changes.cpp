@@ -88,13 +88,6 @@ v3_result ParameterChanges::Query(const v3_tuid iid, void** out) {
 
 void ParameterChanges::Clear() { mUsed = 0; }
 
-ParameterChanges::Queue* ParameterChanges::Find(v3_param_id id) {
-  for (int32_t i = 0; i < mUsed; ++i) {
-    if (mQueues[static_cast<size_t>(i)].Id() == id) return &mQueues[static_cast<size_t>(i)];
-  }
-  return nullptr;
-}
-
 ParameterChanges::Queue* ParameterChanges::Make(v3_param_id id, int32_t* index) {
   for (int32_t i = 0; i < mUsed; ++i) {
     if (mQueues[static_cast<size_t>(i)].Id() == id) {

@@ -55,7 +55,6 @@ class ParameterChanges {
     double mValues[kMaxPoints] = {};
   };
 
-  Queue* Find(v3_param_id id);
   Queue* Make(v3_param_id id, int32_t* index);
 
   using FaceT = Face<v3_param_changes_cpp, ParameterChanges>;
