@@ -13,74 +13,24 @@
 // and a chunk that carries the marker but is broken fails as a whole (-1)
 // rather than being taken for something else.
 
-#include "plugin/state_chunk.h"
-
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <new>
 
 #include "plugin/osmivane.h"
 #include "plugin/plugin_identity.h"
+#include "plugin/state_chunk_fields.h"
 
 namespace osmivane {
 
+using namespace state_chunk;
+
 namespace {
 
-constexpr int32_t kStateMarker = static_cast<int32_t>(iplug::FourCC("QVK1"));
-constexpr int32_t kStateVersion = 3;
 constexpr float kEditorAspect = static_cast<float>(kEditorWidth) / static_cast<float>(kEditorHeight);
 // Far above any editor size; keeps the float-to-integer steps defined for
 // whatever sizes a chunk carries (the size is constrained afterwards).
 constexpr float kLargestEditorSide = 1.0e6f;
-
-// Reads fields in turn; after the first failed read every later one fails.
-class ChunkReader {
- public:
-  ChunkReader(const iplug::IByteChunk& chunk, int pos) : mChunk(chunk), mPos(pos) {}
-
-  bool Int(int32_t& value) { return Step(mPos < 0 ? -1 : mChunk.Get(&value, mPos)); }
-  bool Double(double& value) { return Step(mPos < 0 ? -1 : mChunk.Get(&value, mPos)); }
-  bool Str(std::string& value) { return Step(mPos < 0 ? -1 : mChunk.GetStr(value, mPos)); }
-  bool Skip32() {
-    int32_t ignored = 0;
-    return Int(ignored);
-  }
-  bool Ok() const { return mPos >= 0 && mPos <= mChunk.Size(); }
-  int Pos() const { return Ok() ? mPos : -1; }
-
- private:
-  bool Step(int next) {
-    mPos = next;
-    return next >= 0;
-  }
-  const iplug::IByteChunk& mChunk;
-  int mPos;
-};
-
-void PutInt(iplug::IByteChunk& chunk, int32_t value) { chunk.Put(&value); }
-
-// Fields 2 to 8, read after the marker.
-struct StateHeader {
-  int32_t version = 0;
-  int32_t accent = 0;
-  int32_t width = 0;
-  int32_t height = 0;
-  std::string presetName;
-  int32_t modified = 0;
-  int32_t count = 0;
-};
-
-// The marker matched: a broken header is a broken chunk, not a parameter list.
-bool ReadHeader(ChunkReader& in, StateHeader& h) {
-  return in.Int(h.version) && in.Int(h.accent) && in.Int(h.width) && in.Int(h.height) && in.Str(h.presetName) &&
-         in.Int(h.modified) && in.Int(h.count) && h.count >= 0;
-}
-
-bool HasMarker(const iplug::IByteChunk& chunk, int pos) {
-  int32_t marker = 0;
-  return pos >= 0 && chunk.Get(&marker, pos) >= 0 && marker == kStateMarker;
-}
 
 // Every parameter goes to its default first, so a chunk with fewer values
 // leaves the rest there; values beyond ours are read and ignored. A value
@@ -239,62 +189,6 @@ void Osmivane::RestoreEditorSize(int width, int height) {
   int h = static_cast<int>(std::lroundf(std::min(static_cast<float>(height) * screenScale, kLargestEditorSide)));
   ConstrainEditorResize(w, h);
   SetEditorSize(w, h);
-}
-
-}  // namespace osmivane
-
-namespace osmivane {
-
-bool EditStateTexts(const iplug::IByteChunk& state, iplug::IByteChunk& edited,
-                    const std::function<void(SendSettings&, ReceiveSettings&)>& edit) {
-  if (!HasMarker(state, 0)) return false;
-  ChunkReader in(state, 4);
-  StateHeader header;
-  if (!ReadHeader(in, header)) return false;
-  for (int32_t k = 0; k < header.count; ++k) {
-    double ignored = 0.0;
-    if (!in.Double(ignored)) return false;
-  }
-  int32_t bypass = 0;
-  if (!in.Int(bypass)) return false;
-  const int prefixEnd = in.Pos();  // after field 10
-  SendSettings send;
-  ReceiveSettings receive;
-  int32_t sendBypass = bypass;
-  if (header.version >= 2 &&
-      !(in.Str(send.srtHost) && in.Str(send.srtStreamId) && in.Str(send.srtPassphrase) && in.Int(sendBypass))) {
-    return false;
-  }
-  if (header.version >= 3 && !(in.Str(receive.ndiSourceName) && in.Str(receive.srtHost) &&
-                               in.Str(receive.srtStreamId) && in.Str(receive.srtPassphrase))) {
-    return false;
-  }
-  // From here on the original bytes stay as they are: field 19 and whatever
-  // a later version or the framework put after it, or for older versions
-  // what followed their last field.
-  const int rest = in.Pos();
-  if (rest < 0) return false;
-  edit(send, receive);
-
-  edited.Clear();
-  try {
-    edited.PutBytes(state.GetData(), prefixEnd);
-    const int32_t version = std::max(header.version, kStateVersion);
-    std::memcpy(edited.GetData() + 4, &version, sizeof version);
-    edited.PutStr(send.srtHost);
-    edited.PutStr(send.srtStreamId);
-    edited.PutStr(send.srtPassphrase);
-    PutInt(edited, sendBypass);
-    edited.PutStr(receive.ndiSourceName);
-    edited.PutStr(receive.srtHost);
-    edited.PutStr(receive.srtStreamId);
-    edited.PutStr(receive.srtPassphrase);
-    if (header.version < 3) PutInt(edited, sendBypass);
-    edited.PutBytes(state.GetData() + rest, state.Size() - rest);
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
-  return true;
 }
 
 }  // namespace osmivane

@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "plugin/osmivane.h"
-#include "plugin/state_chunk.h"
+#include "plugin/state_texts.h"
 
 namespace osmivane {
 namespace {

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "plugin/osmivane.h"
-#include "plugin/state_chunk.h"
+#include "plugin/state_texts.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static osmivane::Osmivane* plugin = new osmivane::Osmivane(iplug::InstanceInfo{});

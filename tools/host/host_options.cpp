@@ -1,7 +1,9 @@
 #include "tools/host/host_options.h"
 
+#include <algorithm>
 #include <cmath>
 
+#include "plugin/state_texts.h"
 #include "tools/host/text.h"
 
 namespace osmivane::host {
@@ -33,6 +35,13 @@ run options:
   --set-at S:NAME=VALUE    the same, sample-accurately when the audio reaches
                            S seconds
   --load-state FILE        restore a state saved by --save-state (setState)
+  --text KEY=VALUE         change one of Osmivane's text settings through its
+                           state (getState, changed, setState), after
+                           --load-state and before --set; KEY is
+                           send-srt-host, send-srt-streamid,
+                           send-srt-passphrase, recv-ndi-source, recv-srt-host,
+                           recv-srt-streamid or recv-srt-passphrase; VALUE may
+                           be empty; repeatable
   --save-state FILE        save the state after the last block (getState)
   --input WAV              play a WAV file (16/24/32-bit integer, 32-bit float)
   --tone HZ                play a sine tone on every channel
@@ -191,7 +200,7 @@ bool RunOption(const std::string& opt, Args& args, RunOptions& run, std::string&
   if (opt == "--print-params") return run.printParams = true;
 
   static const std::set<std::string> kValued = {
-      "--class", "--rate", "--channels", "--block", "--set", "--set-at", "--load-state", "--save-state",
+      "--class", "--rate", "--channels", "--block", "--set", "--set-at", "--text", "--load-state", "--save-state",
       "--input", "--tone", "--tone-level", "--seconds", "--output", "--save-input", "--track-name",
       "--track-index", "--track-colour", "--track-color", "--change-at", "--reaper-track-name",
       "--reaper-track-number", "--reaper-track-colour", "--reaper-track-color", "--reaper-without",
@@ -230,6 +239,15 @@ bool RunOption(const std::string& opt, Args& args, RunOptions& run, std::string&
     c.kind = TimedChange::kParam;
     c.param = *s;
     run.changes.push_back(c);
+  } else if (opt == "--text") {
+    const size_t eq = v->find('=');
+    const std::string key = v->substr(0, eq);
+    if (eq == std::string::npos ||
+        std::find(kStateTextKeys.begin(), kStateTextKeys.end(), std::string_view(key)) == kStateTextKeys.end()) {
+      return bad(*v, "KEY=VALUE with a KEY of send-srt-host, send-srt-streamid, send-srt-passphrase, "
+                     "recv-ndi-source, recv-srt-host, recv-srt-streamid or recv-srt-passphrase");
+    }
+    run.texts.push_back({key, v->substr(eq + 1)});
   } else if (opt == "--load-state") {
     run.loadState = *v;
   } else if (opt == "--save-state") {

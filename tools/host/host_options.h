@@ -44,6 +44,8 @@ struct RunOptions {
   std::optional<int> channels;
   int block = 512;
   std::vector<ParamSetting> sets;
+  // --text: the plug-in's text settings, changed in its state; in order
+  std::vector<ParamSetting> texts;
   std::string loadState;
   std::string saveState;
   Source source = kSilence;

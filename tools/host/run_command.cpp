@@ -13,6 +13,7 @@
 #include <memory>
 #include <thread>
 
+#include "plugin/state_texts.h"
 #include "tools/host/audio_source.h"
 #include "tools/host/commands.h"
 #include "tools/host/component_handler.h"
@@ -83,6 +84,7 @@ class Run {
   bool Prepare();
   bool PrepareSource();
   bool ApplyState();
+  bool ApplyTexts();
   bool ApplySettings();
   bool ScheduleEvents();
   void PrintPlan() const;
@@ -197,7 +199,7 @@ bool Run::Prepare() {
     mSentTrack = mInstance->SetChannelContext(mTrack);
     if (!mSentTrack) mConsole.Line("note: the plug-in takes no channel context");
   }
-  return ApplyState() && ApplySettings() && ScheduleEvents();
+  return ApplyState() && ApplyTexts() && ApplySettings() && ScheduleEvents();
 }
 
 bool Run::ApplyState() {
@@ -211,6 +213,30 @@ bool Run::ApplyState() {
     mInstance->SetControllerState(controllerBytes);
   }
   mConsole.Line("loaded state from " + mOptions.loadState + " (" + std::to_string(bytes.size()) + " bytes)");
+  return true;
+}
+
+// The text settings have no parameters: they travel in the plug-in's state,
+// so the host changes them there with the plug-in's own chunk code and hands
+// the state back, as a project reload would.
+bool Run::ApplyTexts() {
+  if (mOptions.texts.empty()) return true;
+  std::string error;
+  const auto state = mInstance->GetState(error);
+  if (!state) return Fail(error);
+  iplug::IByteChunk chunk;
+  chunk.PutBytes(state->data(), static_cast<int>(state->size()));
+  iplug::IByteChunk edited;
+  const bool ok = EditStateTexts(chunk, edited, [&](SendSettings& send, ReceiveSettings& receive) {
+    for (const ParamSetting& t : mOptions.texts) SetStateText(t.name, t.value, send, receive);
+  });
+  if (!ok) return Fail("the plug-in's state holds no text settings that --text can change");
+  if (!mInstance->SetState({edited.GetData(), edited.GetData() + edited.Size()}, error)) return Fail(error);
+  for (const ParamSetting& t : mOptions.texts) {
+    // Passphrases are secrets: the console shows only that one was set.
+    mConsole.Line("text " + t.name + " = " +
+                  (IsSecretStateText(t.name) ? "(hidden, " + std::to_string(t.value.size()) + " bytes)" : Quoted(t.value)));
+  }
   return true;
 }
 

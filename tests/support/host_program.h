@@ -1,0 +1,69 @@
+#pragma once
+// Runs build/bin/osmivane-host as a script would, in a temporary folder of
+// the test's own, and gives its exit status and output.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace osmivane::testing {
+
+struct HostResult {
+  int exit = -1;
+  std::string out;
+  std::string err;
+  bool Has(const std::string& part) const { return out.find(part) != std::string::npos; }
+};
+
+class HostProgramTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    mDir = std::filesystem::temp_directory_path() /
+           ("osmivane-" + std::to_string(::getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(mDir);
+    std::filesystem::create_directories(mDir);
+    // Keep the plug-in's update check on this machine.
+    ::setenv("QUORVELLAN_LICENCE_DIR", (mDir / "licences").c_str(), 1);
+    ::setenv("QUORVELLAN_UPDATES_URL", "http://127.0.0.1:9/updates.json", 1);
+  }
+  void TearDown() override { std::filesystem::remove_all(mDir); }
+
+  std::string Path(const std::string& name) const { return (mDir / name).string(); }
+
+  static std::string Slurp(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  }
+
+  // `osmivane-host run BUNDLE args...`
+  HostResult Run(const std::vector<std::string>& args) const {
+    std::string command = Quote(OSMIVANE_HOST_PATH) + " run " + Quote(OSMIVANE_BUNDLE_PATH);
+    for (const auto& a : args) command += " " + Quote(a);
+    command += " >" + Quote(Path("stdout")) + " 2>" + Quote(Path("stderr"));
+    const int status = std::system(command.c_str());
+    HostResult r;
+    r.exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.out = Slurp(Path("stdout"));
+    r.err = Slurp(Path("stderr"));
+    return r;
+  }
+
+ private:
+  static std::string Quote(const std::string& arg) {
+    std::string out = "'";
+    for (char c : arg) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+  }
+
+  std::filesystem::path mDir;
+};
+
+}  // namespace osmivane::testing
