@@ -247,7 +247,8 @@ TEST_F(HostCli, SavedStateLoadsIntoAFreshInstance) {
 TEST_F(HostCli, IdleTimerRunsOnTheHostRunLoopAndStopsBeforeTeardown) {
   const Result r = Host({"run", OSMIVANE_BUNDLE_PATH, "--seconds", "0.1", "--linger", "0.2"});
   ASSERT_EQ(r.exit, 0) << r.err;
-  EXPECT_TRUE(Has(r.out, "host context asked for: IRunLoop")) << r.out;
+  // The plug-in looks for REAPER's interface at initialize, then the binding for the run loop.
+  EXPECT_TRUE(Has(r.out, "host context asked for: IReaperHostApplication, IRunLoop\n")) << r.out;
   EXPECT_FALSE(Has(r.out, "idle timer ticks: 0\n")) << r.out;
   EXPECT_TRUE(Has(r.out, "torn down")) << r.out;  // no run-loop registration left behind
 }
