@@ -22,8 +22,11 @@
 #include "engine/audio_ring.h"
 #include "engine/output_guard.h"
 #include "engine/peak_meter.h"
+#include "engine/playout_state.h"
+#include "engine/receive_source.h"
 #include "engine/send_tap.h"
 #include "platform/iplug/iplug_vst3.h"
+#include "plugin/block_parameters.h"
 #include "plugin/parameters.h"
 #include "plugin/text_settings.h"
 
@@ -37,6 +40,8 @@ class Osmivane final : public iplug::IPlugVST3 {
   // ---- framework overrides
   int32_t getParamStringByValue(uint32_t paramId, double normalized, char16_t* string) override;
   std::string GetStatusLines() const override;
+  // Audio thread: pass-through, send taps, receive playout, output guard.
+  void ProcessBlock(iplug::sample** inputs, iplug::sample** outputs, int nFrames) override;
 
   // ---- services other parts call
   // Sets a parameter from the editor or from code so that the host hears of
@@ -44,6 +49,8 @@ class Osmivane final : public iplug::IPlugVST3 {
   void SetParameterAndInformHost(int paramIdx, double plainValue);
   // The current plain value of every parameter, in index order.
   std::vector<double> ParameterValues() const;
+  // The group size chosen by "Channels" (0 = all the track or source has).
+  int SelectedChannelCount() const;
 
   // Plain value of a parameter, and the reading rules: enumerations and
   // integers truncated, switches on from 0.5.
@@ -58,6 +65,12 @@ class Osmivane final : public iplug::IPlugVST3 {
 
   bool OutputGuardEnabled() const { return mOutputGuard.enabled; }
   AudioRing& ReceiveRing() { return *mReceiveRing; }
+  // The receive playout's shared counters (dropouts, ppm, receiving, trim).
+  PlayoutState& Playout() { return mPlayout; }
+  // What the receivers publish for the playout; they fill it as they run.
+  ReceiveSource& Receivers() { return mReceiveSource; }
+  // Editor: the receive output's peaks since the last take.
+  std::array<float, 8> TakeReceivePeaks() { return TakePeaks(mReceivePeaks); }
 
   // The editor's draw scale for a window of width x height on a screen of
   // the given scale: the largest that fits the 880 x 562 layout, 1 when that
@@ -66,6 +79,10 @@ class Osmivane final : public iplug::IPlugVST3 {
 
  private:
   void InitParameters();
+  BlockParameters ReadBlockParameters() const;
+  // Audio thread: plays the receive ring into the outputs (active), or lets
+  // the received output fade out after Receive mode was left (not active).
+  void RenderReceive(double** outputs, int nOut, int n, bool active);
 
   // ---- members, in construction order
   // The NDI and SRT senders land here; until then their taps stand alone,
@@ -80,14 +97,18 @@ class Osmivane final : public iplug::IPlugVST3 {
   // listener's address row.
   float mPassThroughGain = 1.0f;
   std::unique_ptr<AudioRing> mReceiveRing;
-  // The receive playout state and the two receivers, bound to mReceiveRing,
-  // land with the receive path; the NDI finder lease with the NDI receiver.
+  PlayoutState mPlayout;
+  // The two receivers, bound to mReceiveRing and mPlayout, land with the
+  // receive transports and publish their stream facts here; the NDI finder
+  // lease lands with the NDI receiver.
+  ReceiveSource mReceiveSource;
   bool mReceiveActive = false;
   int mLastSourceGeneration = 0;
   double mLastTarget = -1.0;
   float mOutputFade = 0.0f;
   float mLastReceiveGain = 0.0f;
   PeakMeters mReceivePeaks{};
+  BlockParameters mBlock;  // audio thread: the parameters as this block read them
   bool mPresetIo = false;
   bool mShowPassphrase = false;
   float mScreenScale = 1.0f;
