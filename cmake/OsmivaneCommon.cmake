@@ -2,6 +2,12 @@
 
 add_compile_options(-Wall -Wextra -Wno-unused-parameter)
 
+if(OSMIVANE_FUZZ)
+  # Every library carries coverage instrumentation, so fuzzers that link
+  # them see what they reach.
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
+
 if(OSMIVANE_SANITIZE)
   add_compile_options(-fsanitize=${OSMIVANE_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=${OSMIVANE_SANITIZE})
@@ -31,6 +37,10 @@ function(osmivane_add_gtest name)
   cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
+  endif()
+  if(OSMIVANE_SANITIZE MATCHES "thread")
+    # Reports that lie wholly inside uninstrumented system libraries.
+    list(APPEND T_SOURCES ${CMAKE_SOURCE_DIR}/tests/support/tsan_suppressions.cpp)
   endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)

@@ -2,6 +2,7 @@
 
 #include <mutex>
 #include <new>
+#include <type_traits>
 
 #include "platform/iplug/plugin_class.h"
 #include "plugin/osmivane.h"
@@ -9,11 +10,13 @@
 
 namespace {
 
-// Instances are made one at a time. The lock is made on first use and never
-// destroyed, so a host creating instances during process exit still finds it.
+// Instances are made one at a time. std::mutex is constant-initialised and
+// its destructor does nothing, so the lock is usable from the first call to
+// the last, even from a host creating instances during process exit.
 std::mutex& CreationLock() {
-  static std::mutex* lock = new std::mutex;
-  return *lock;
+  static_assert(std::is_trivially_destructible_v<std::mutex>);
+  static std::mutex lock;
+  return lock;
 }
 
 iplug::IPlugVST3* createInstance() {

@@ -115,6 +115,13 @@ std::vector<double> Osmivane::ParameterValues() const {
   return values;
 }
 
+void Osmivane::ApplySrtUrl(std::string_view pasted, std::string& host, std::string& streamId,
+                           std::string& passphrase, int portParamIdx, int latencyParamIdx) {
+  osmivane::ApplySrtUrl(pasted, host, streamId, passphrase, portParamIdx, latencyParamIdx, *this);
+}
+
+std::string Osmivane::ListenAddress() { return ChooseListenAddress(LocalAddresses(), mChosenListenAddress); }
+
 float Osmivane::EditorScale(int width, int height, float screenScale) {
   const float scale = std::min(static_cast<float>(height) / (screenScale * static_cast<float>(kEditorHeight)),
                                static_cast<float>(width) / (screenScale * static_cast<float>(kEditorWidth)));

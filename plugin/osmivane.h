@@ -29,10 +29,13 @@
 #include "plugin/block_parameters.h"
 #include "plugin/parameters.h"
 #include "plugin/text_settings.h"
+#include "transport/srt/apply_srt_url.h"
+#include "transport/srt/local_addresses.h"
+#include "transport/srt/network_interface.h"
 
 namespace osmivane {
 
-class Osmivane final : public iplug::IPlugVST3 {
+class Osmivane final : public iplug::IPlugVST3, private SrtUrlParameterSink {
  public:
   explicit Osmivane(const iplug::InstanceInfo& info);
   ~Osmivane() override;
@@ -46,7 +49,7 @@ class Osmivane final : public iplug::IPlugVST3 {
   // ---- services other parts call
   // Sets a parameter from the editor or from code so that the host hears of
   // it: begin, set, end. UI thread.
-  void SetParameterAndInformHost(int paramIdx, double plainValue);
+  void SetParameterAndInformHost(int paramIdx, double plainValue) override;
   // The current plain value of every parameter, in index order.
   std::vector<double> ParameterValues() const;
   // The group size chosen by "Channels" (0 = all the track or source has).
@@ -57,6 +60,19 @@ class Osmivane final : public iplug::IPlugVST3 {
   double Value(int paramIdx) const { return GetParam(paramIdx)->Value(); }
   int IntValue(int paramIdx) const { return static_cast<int>(Value(paramIdx)); }
   bool IsOn(int paramIdx) const { return Value(paramIdx) >= 0.5; }
+
+  // A typed or pasted srt:// address spread over the given texts (the
+  // caller's copies, stored back under mSettingsMutex) and the port and
+  // latency parameters. UI thread.
+  void ApplySrtUrl(std::string_view pasted, std::string& host, std::string& streamId, std::string& passphrase,
+                   int portParamIdx, int latencyParamIdx);
+  // This computer's IPv4 addresses, ranked for the listener's address row;
+  // rebuilt at most every 3 s. A copy. UI thread.
+  std::vector<NetworkInterface> LocalAddresses() { return mLocalAddresses.Addresses(); }
+  // The address the listener's row shows: the chosen one while it exists,
+  // else the best ranked. UI thread.
+  std::string ListenAddress();
+  void SetChosenListenAddress(std::string address) { mChosenListenAddress = std::move(address); }
 
   // The send taps of the two senders (each the first member of its sender).
   SendTap& NdiSendTap() { return mNdiSendTap; }
@@ -83,6 +99,9 @@ class Osmivane final : public iplug::IPlugVST3 {
   // Audio thread: plays the receive ring into the outputs (active), or lets
   // the received output fade out after Receive mode was left (not active).
   void RenderReceive(double** outputs, int nOut, int n, bool active);
+  // SrtUrlParameterSink
+  double ParameterMin(int paramIdx) const override { return GetParam(paramIdx)->GetMin(); }
+  double ParameterMax(int paramIdx) const override { return GetParam(paramIdx)->GetMax(); }
 
   // ---- members, in construction order
   // The NDI and SRT senders land here; until then their taps stand alone,
@@ -93,8 +112,8 @@ class Osmivane final : public iplug::IPlugVST3 {
   std::mutex mSettingsMutex;
   SendSettings mSendSettings;
   ReceiveSettings mReceiveSettings;
-  // Local-address cache and the chosen listen address land with the SRT
-  // listener's address row.
+  LocalAddressCache mLocalAddresses;
+  std::string mChosenListenAddress;
   float mPassThroughGain = 1.0f;
   std::unique_ptr<AudioRing> mReceiveRing;
   PlayoutState mPlayout;

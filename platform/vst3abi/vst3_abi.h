@@ -57,6 +57,9 @@ static constexpr const v3_tuid v3_osmivane_status_iid =
 #include "travesty/align_pop.h"
 
 #ifdef __cplusplus
+struct v3_bstream_cpp : v3_funknown {
+  v3_bstream stream;
+};
 struct v3_channel_context_info_listener_cpp : v3_funknown {
   v3_channel_context_info_listener listener;
 };

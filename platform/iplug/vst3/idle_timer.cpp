@@ -62,7 +62,7 @@ void IdleTimer::StartOnRunLoop(v3_run_loop** runLoop) {
   }
   auto* handler = new Handler(this);
   auto** handlerPtr = reinterpret_cast<v3_timer_handler**>(&handler->face);
-  if ((*runLoop)->register_timer(runLoop, handlerPtr, kIntervalMs) != V3_OK) {
+  if (v3_cpp_obj(runLoop)->register_timer(runLoop, handlerPtr, kIntervalMs) != V3_OK) {
     Handler::Unref(&handler->face);
     StartOnOwnThread();
     return;
@@ -85,7 +85,7 @@ void IdleTimer::Stop() {
   if (mRunLoop) {
     mHandler->live.store(false);
     auto** handlerPtr = reinterpret_cast<v3_timer_handler**>(&mHandler->face);
-    (*mRunLoop)->unregister_timer(mRunLoop, handlerPtr);
+    v3_cpp_obj(mRunLoop)->unregister_timer(mRunLoop, handlerPtr);
     Handler::Unref(&mHandler->face);
     Release(mRunLoop);
     mRunLoop = nullptr;

@@ -34,7 +34,7 @@ class Factory {
     *out = nullptr;
     return V3_NO_INTERFACE;
   }
-  // The factory lives until the process ends: hosts differ in how they
+  // The factory lives as long as the module: hosts differ in how they
   // balance its references, and a late call must never meet a freed object.
   static uint32_t V3_API Ref(void* self) { return ++FaceT::Of(self)->mRefs; }
   static uint32_t V3_API Unref(void* self) {
@@ -53,41 +53,43 @@ class Factory {
     return V3_OK;
   }
   static int32_t V3_API Count(void*) { return 1; }
-  static v3_result V3_API ClassInfo(void*, int32_t index, v3_class_info* info) {
-    if (index != 0 || info == nullptr) return V3_INVALID_ARG;
-    const PluginClass& pc = GetPluginClass();
+  // The fields every version of the class information shares; false when
+  // the index names no class.
+  template <typename Info>
+  static bool FillClassInfo(int32_t index, Info* info, const PluginClass& pc) {
+    if (index != 0 || info == nullptr) return false;
     std::memset(info, 0, sizeof *info);
     std::memcpy(info->class_id, pc.classId.data(), 16);
     info->cardinality = pc.cardinality;
     CopyField(info->category, pc.category);
+    return true;
+  }
+  template <typename Info>
+  static void FillVersionTwoFields(Info* info, const PluginClass& pc) {
+    info->class_flags = pc.classFlags;
+    CopyField(info->sub_categories, pc.subCategories);
+  }
+  static v3_result V3_API ClassInfo(void*, int32_t index, v3_class_info* info) {
+    const PluginClass& pc = GetPluginClass();
+    if (!FillClassInfo(index, info, pc)) return V3_INVALID_ARG;
     CopyField(info->name, pc.name);
     return V3_OK;
   }
   static v3_result V3_API ClassInfo2(void*, int32_t index, v3_class_info_2* info) {
-    if (index != 0 || info == nullptr) return V3_INVALID_ARG;
     const PluginClass& pc = GetPluginClass();
-    std::memset(info, 0, sizeof *info);
-    std::memcpy(info->class_id, pc.classId.data(), 16);
-    info->cardinality = pc.cardinality;
-    CopyField(info->category, pc.category);
+    if (!FillClassInfo(index, info, pc)) return V3_INVALID_ARG;
+    FillVersionTwoFields(info, pc);
     CopyField(info->name, pc.name);
-    info->class_flags = pc.classFlags;
-    CopyField(info->sub_categories, pc.subCategories);
     CopyField(info->vendor, pc.classVendor);
     CopyField(info->version, pc.version);
     CopyField(info->sdk_version, pc.sdkVersion);
     return V3_OK;
   }
   static v3_result V3_API ClassInfo3(void*, int32_t index, v3_class_info_3* info) {
-    if (index != 0 || info == nullptr) return V3_INVALID_ARG;
     const PluginClass& pc = GetPluginClass();
-    std::memset(info, 0, sizeof *info);
-    std::memcpy(info->class_id, pc.classId.data(), 16);
-    info->cardinality = pc.cardinality;
-    CopyField(info->category, pc.category);
+    if (!FillClassInfo(index, info, pc)) return V3_INVALID_ARG;
+    FillVersionTwoFields(info, pc);
     CopyToUtf16(pc.name, reinterpret_cast<char16_t*>(info->name), 64);
-    info->class_flags = pc.classFlags;
-    CopyField(info->sub_categories, pc.subCategories);
     CopyToUtf16(pc.classVendor, reinterpret_cast<char16_t*>(info->vendor), 64);
     CopyToUtf16(pc.version, reinterpret_cast<char16_t*>(info->version), 64);
     CopyToUtf16(pc.sdkVersion, reinterpret_cast<char16_t*>(info->sdk_version), 64);
@@ -131,8 +133,8 @@ const v3_plugin_factory_cpp Factory::kTable = [] {
 }();
 
 Factory* Factory::Get() {
-  static Factory* factory = new Factory();  // never destroyed: see Unref
-  return factory;
+  static Factory factory;  // lives as long as the module is loaded
+  return &factory;
 }
 
 }  // namespace

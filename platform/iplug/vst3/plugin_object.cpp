@@ -344,7 +344,7 @@ v3_result PluginObject::GetState(v3_bstream** stream) {
   int32_t offset = 0;
   while (offset < chunk.Size()) {
     int32_t written = 0;
-    if ((*stream)->write(stream, chunk.GetData() + offset, chunk.Size() - offset, &written) != V3_OK ||
+    if (v3_cpp_obj(stream)->write(stream, chunk.GetData() + offset, chunk.Size() - offset, &written) != V3_OK ||
         written <= 0) {
       return V3_FALSE;
     }
@@ -359,7 +359,7 @@ v3_result PluginObject::SetState(v3_bstream** stream) {
   std::vector<uint8_t> block(65536);
   for (;;) {
     int32_t got = 0;
-    if ((*stream)->read(stream, block.data(), static_cast<int32_t>(block.size()), &got) != V3_OK || got <= 0) break;
+    if (v3_cpp_obj(stream)->read(stream, block.data(), static_cast<int32_t>(block.size()), &got) != V3_OK || got <= 0) break;
     if (chunk.Size() + static_cast<int64_t>(got) > kMaxStateBytes) return V3_FALSE;
     chunk.PutBytes(block.data(), got);
   }
@@ -412,16 +412,16 @@ v3_result PluginObject::SetupProcessing(const v3_process_setup* setup) {
 
 void PluginObject::ApplyParameterChanges(v3_param_changes** changes) {
   if (changes == nullptr) return;
-  const int32_t queues = (*changes)->get_param_count(changes);
+  const int32_t queues = v3_cpp_obj(changes)->get_param_count(changes);
   for (int32_t q = 0; q < queues; ++q) {
-    v3_param_value_queue** queue = (*changes)->get_param_data(changes, q);
+    v3_param_value_queue** queue = v3_cpp_obj(changes)->get_param_data(changes, q);
     if (queue == nullptr) continue;
-    const int32_t points = (*queue)->get_point_count(queue);
+    const int32_t points = v3_cpp_obj(queue)->get_point_count(queue);
     if (points <= 0) continue;
     int32_t offset = 0;
     double value = 0.0;
-    if ((*queue)->get_point(queue, points - 1, &offset, &value) != V3_OK) continue;
-    const v3_param_id id = (*queue)->get_param_id(queue);
+    if (v3_cpp_obj(queue)->get_point(queue, points - 1, &offset, &value) != V3_OK) continue;
+    const v3_param_id id = v3_cpp_obj(queue)->get_param_id(queue);
     if (id == IPlugVST3::kBypassParamId) {
       mPlugin->SetBypassed(value >= 0.5);
     } else if (id < static_cast<v3_param_id>(mPlugin->NParams())) {
@@ -569,19 +569,19 @@ v3_result PluginObject::SetComponentHandler(v3_component_handler** handler) {
 }
 
 void PluginObject::BeginEdit(uint32_t paramId) {
-  if (mHandler) (*mHandler)->begin_edit(mHandler, paramId);
+  if (mHandler) v3_cpp_obj(mHandler)->begin_edit(mHandler, paramId);
 }
 
 void PluginObject::PerformEdit(uint32_t paramId, double normalized) {
-  if (mHandler) (*mHandler)->perform_edit(mHandler, paramId, normalized);
+  if (mHandler) v3_cpp_obj(mHandler)->perform_edit(mHandler, paramId, normalized);
 }
 
 void PluginObject::EndEdit(uint32_t paramId) {
-  if (mHandler) (*mHandler)->end_edit(mHandler, paramId);
+  if (mHandler) v3_cpp_obj(mHandler)->end_edit(mHandler, paramId);
 }
 
 void PluginObject::ParamValuesChanged() {
-  if (mHandler) (*mHandler)->restart_component(mHandler, V3_RESTART_PARAM_VALUES_CHANGED);
+  if (mHandler) v3_cpp_obj(mHandler)->restart_component(mHandler, V3_RESTART_PARAM_VALUES_CHANGED);
 }
 
 // ---- channel context and status -----------------------------------------------
@@ -590,15 +590,15 @@ v3_result PluginObject::SetChannelContextInfos(v3_attribute_list** list) {
   if (list == nullptr) return V3_INVALID_ARG;
   ChannelContext context;
   int16_t name[256] = {};
-  if ((*list)->get_string(list, "channel name", name, sizeof name) == V3_OK) {
+  if (v3_cpp_obj(list)->get_string(list, "channel name", name, sizeof name) == V3_OK) {
     context.name = Utf16ToUtf8(reinterpret_cast<const char16_t*>(name), 256);
   }
   int64_t value = 0;
-  if ((*list)->get_int(list, "channel index", &value) == V3_OK) {
+  if (v3_cpp_obj(list)->get_int(list, "channel index", &value) == V3_OK) {
     context.index = value;
     context.hasIndex = true;
   }
-  if ((*list)->get_int(list, "channel color", &value) == V3_OK) {
+  if (v3_cpp_obj(list)->get_int(list, "channel color", &value) == V3_OK) {
     context.colour = static_cast<uint32_t>(value);
     context.hasColour = true;
   }
