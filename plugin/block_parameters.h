@@ -8,6 +8,7 @@ namespace osmivane {
 struct BlockParameters {
   double sampleRate = 0.0;
   bool offline = false;
+  int maxBlockFrames = 0;  // the largest block the host announced
   int mode = 0;           // "Mode", truncated: 1 = Receive
   bool bypass = false;    // "Bypass" from 0.5
   double ndiLevel = 0.0;  // dB

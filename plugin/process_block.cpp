@@ -17,6 +17,7 @@ BlockParameters Osmivane::ReadBlockParameters() const {
   BlockParameters block;
   block.sampleRate = GetSampleRate();
   block.offline = GetRenderingOffline();
+  block.maxBlockFrames = GetBlockSize();
   block.mode = IntValue(kMode);
   block.bypass = IsOn(kBypass);
   block.ndiLevel = Value(kNdiLevel);

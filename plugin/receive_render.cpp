@@ -15,10 +15,11 @@ void Osmivane::RenderReceive(double** outputs, int nOut, int n, bool active) {
   AudioRing& ring = *mReceiveRing;
   const double sampleRate = mBlock.sampleRate;
   // A target the ring cannot hold at this rate would never play: it is
-  // played at the longest length that fits.
+  // played at the longest length that fits. The limit reserves the largest
+  // block the host announced, so that it stays put while block sizes vary.
   const double target = std::min(mBlock.receiveBuffer / 1000.0,
                                  PlayoutState::TargetLimit(PlayoutState::EngineRate(sampleRate),
-                                                           ring.Capacity(), n));
+                                                           ring.Capacity(), std::max(n, mBlock.maxBlockFrames)));
   const float gain = DbToGain(mBlock.receiveLevel);
   const int gen = mReceiveSource.StreamGeneration();
 

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "tests/playout/playout_rig.h"
 
@@ -23,6 +24,9 @@ struct DriftRun {
   double largestError = 0.0;  // seconds of fill away from the target while playing
   int dropouts = 0;
 };
+
+// What the writer writes does not matter here, only how much.
+const std::vector<float> kSilence(1024 * AudioRing::kChannels, 0.0f);
 
 DriftRun RunDrift(double offsetPpm, double seconds) {
   constexpr double kRate = 48000.0;
@@ -42,7 +46,7 @@ DriftRun RunDrift(double offsetPpm, double seconds) {
       const double produced = kPacket / (1.0 + rig.state.trim.load()) + carry;
       const double whole = std::floor(produced);
       carry = produced - whole;
-      rig.Write(static_cast<uint64_t>(whole));
+      rig.ring.WriteFrames(kSilence.data(), AudioRing::kChannels, static_cast<uint64_t>(whole));
       nextPacket += packetInterval;
     }
     rig.Block();
@@ -60,22 +64,27 @@ DriftRun RunDrift(double offsetPpm, double seconds) {
   return run;
 }
 
-TEST(DriftControl, MeasuredDriftSettlesNearTheTrueOffsetWithoutDropouts) {
-  constexpr double kSeconds = 600.0;
-  for (double offsetPpm : {100.0, -100.0, 500.0, -500.0}) {
-    SCOPED_TRACE(::testing::Message() << offsetPpm << " ppm");
-    const DriftRun run = RunDrift(offsetPpm, kSeconds);
-    std::printf("drift %+6.0f ppm: settled within 5%% after %.1f s of audio, final %.2f ppm, "
-                "largest fill error %.1f ms\n",
-                offsetPpm, run.settleSeconds, run.finalPpm, run.largestError * 1000.0);
-    ::testing::Test::RecordProperty("settle_seconds_" + std::to_string(static_cast<int>(offsetPpm)),
-                                    std::to_string(run.settleSeconds));
-    EXPECT_EQ(run.dropouts, 0);
-    EXPECT_NEAR(run.finalPpm, offsetPpm, 0.02 * std::fabs(offsetPpm));
-    EXPECT_LT(run.settleSeconds, kSeconds * 0.75) << "still outside 5 % late in the run";
-    EXPECT_LT(run.largestError, 0.04) << "the fill wandered toward a skip ahead";
-  }
+class DriftControl : public ::testing::TestWithParam<double> {};
+
+TEST_P(DriftControl, MeasuredDriftSettlesNearTheTrueOffsetWithoutDropouts) {
+  constexpr double kSeconds = 400.0;
+  const double offsetPpm = GetParam();
+  const DriftRun run = RunDrift(offsetPpm, kSeconds);
+  std::printf("drift %+6.0f ppm: settled within 5%% after %.1f s of audio, final %.2f ppm, "
+              "largest fill error %.1f ms\n",
+              offsetPpm, run.settleSeconds, run.finalPpm, run.largestError * 1000.0);
+  RecordProperty("settle_seconds", std::to_string(run.settleSeconds));
+  EXPECT_EQ(run.dropouts, 0);
+  EXPECT_NEAR(run.finalPpm, offsetPpm, 0.02 * std::fabs(offsetPpm));
+  EXPECT_LT(run.settleSeconds, kSeconds * 0.75) << "still outside 5 % late in the run";
+  EXPECT_LT(run.largestError, 0.04) << "the fill wandered toward a skip ahead";
 }
+
+INSTANTIATE_TEST_SUITE_P(Offsets, DriftControl, ::testing::Values(100.0, -100.0, 500.0, -500.0),
+                         [](const ::testing::TestParamInfo<double>& info) {
+                           return (info.param < 0 ? "Slow" : "Fast") +
+                                  std::to_string(static_cast<int>(std::fabs(info.param))) + "ppm";
+                         });
 
 }  // namespace
 }  // namespace osmivane

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "tests/playout/playout_rig.h"
 
@@ -302,6 +305,32 @@ TEST(PlayoutTargetLimit, TargetHeadroomAndBlocksFitTheRing) {
     EXPECT_DOUBLE_EQ(limit, c.limit) << c.rate << " " << c.block;
   }
   EXPECT_GT(PlayoutState::TargetLimit(192000.0, 262144, 512), 1.0);  // 1000 ms still fits at 192 kHz
+}
+
+// A writer thread racing ahead of the playout, lapping it again and again:
+// the reader must resynchronise and count dropouts, and never let a frame
+// that the writer was overwriting reach an output. Every channel of a
+// written frame holds the same value, so a torn frame shows as a mismatch.
+TEST(PlayoutConcurrency, AWriterRacingAheadNeverTearsAFrameIntoTheOutput) {
+  PlayoutRig rig;
+  std::atomic<bool> done{false};
+  std::thread writer([&] {
+    std::vector<float> frames(1024 * AudioRing::kChannels);
+    for (int b = 0; b < 2000; ++b) {
+      for (int i = 0; i < 1024; ++i)
+        for (int c = 0; c < AudioRing::kChannels; ++c)
+          frames[static_cast<size_t>(i * AudioRing::kChannels + c)] = static_cast<float>((b * 1024 + i) % 4096) / 4096.0f;
+      rig.ring.WriteFrames(frames.data(), AudioRing::kChannels, 1024);
+    }
+    done.store(true);
+  });
+  int blocks = 0;
+  while (!done.load() || blocks < 100) {
+    rig.Block();
+    ++blocks;
+    for (int i = 0; i < rig.block; ++i) ASSERT_EQ(rig.out[0][i], rig.out[1][i]) << "block " << blocks << " frame " << i;
+  }
+  writer.join();
 }
 
 }  // namespace

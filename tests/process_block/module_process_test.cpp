@@ -19,12 +19,19 @@ namespace {
 
 using Audio = std::vector<std::vector<float>>;
 
+// Loaded once and kept for the process, as hosts keep a module: unloading
+// it would leave the allocations of the libraries it pulled in unreachable,
+// which the leak checker reports.
+Module& LoadedModule() {
+  static Module* module = new Module(ModulePath());
+  return *module;
+}
+
 class ModuleProcess : public ::testing::Test {
  protected:
   void SetUp() override {
-    module = std::make_unique<Module>(ModulePath());
-    ASSERT_TRUE(module->Loaded()) << module->Error();
-    factory = module->Factory();
+    ASSERT_TRUE(LoadedModule().Loaded()) << LoadedModule().Error();
+    factory = LoadedModule().Factory();
   }
   void TearDown() override {
     Stop();
@@ -98,7 +105,6 @@ class ModuleProcess : public ::testing::Test {
     return true;
   }
 
-  std::unique_ptr<Module> module;
   v3_plugin_factory** factory = nullptr;
   v3_component** component = nullptr;
   v3_audio_processor** processor = nullptr;

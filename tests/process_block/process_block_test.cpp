@@ -330,7 +330,14 @@ TEST(ProcessBlockReceive, LongBufferAtAHighRatePlaysAtTheLongestTargetTheRingHol
   rig.Process();
   rig.Receive(400);  // 0.53 s of audio
   EXPECT_TRUE(rig.plugin.Playout().receiving.load());
-  EXPECT_DOUBLE_EQ(rig.plugin.Playout().target, (262144.0 - 96000.0 - 1024.0) / 384000.0);
+  const double limit = (262144.0 - 96000.0 - 1024.0) / 384000.0;
+  EXPECT_DOUBLE_EQ(rig.plugin.Playout().target, limit);
+  for (int b = 0; b < 8; ++b) {  // smaller blocks than announced leave the limit where it is
+    rig.WriteReceived(64);
+    rig.plugin.ProcessBlock(rig.inPtrs.data(), rig.outPtrs.data(), 64);
+  }
+  EXPECT_DOUBLE_EQ(rig.plugin.Playout().target, limit);
+  EXPECT_EQ(rig.plugin.Playout().mode, kSteady);
   rig.Receive(400);
   EXPECT_TRUE(rig.plugin.Playout().receiving.load());
   EXPECT_EQ(rig.plugin.Playout().dropouts.load(), 0);
