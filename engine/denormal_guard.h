@@ -28,8 +28,10 @@ class DenormalGuard {
   DenormalGuard(const DenormalGuard&) = delete;
   DenormalGuard& operator=(const DenormalGuard&) = delete;
 
+#ifdef OSMIVANE_HAS_MXCSR
  private:
-  uint32_t mSaved = 0;
+  uint32_t mSaved;
+#endif
 };
 
 }  // namespace osmivane
