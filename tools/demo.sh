@@ -13,7 +13,7 @@ export QUORVELLAN_LICENCE_DIR="$build/demo/licences"
 export QUORVELLAN_UPDATES_URL="http://127.0.0.1:9/updates.json"
 
 echo "== The module as a host sees it"
-"$host" info "$bundle" | head -n 12
+"$host" info "$bundle" | sed -n 1,12p  # sed reads to the end: no SIGPIPE under pipefail
 echo
 echo "== A 997 Hz tone through Osmivane in Send mode, stereo, 48 kHz, 3 s"
 "$host" run "$bundle" --rate 48000 --channels 2 --block 256 --tone 997 --seconds 3 \

@@ -13,7 +13,7 @@ packages=(
   dpf-source libstb-dev fonts-roboto
   libgl-dev libx11-dev libxext-dev libxrandr-dev libxcursor-dev libosmesa6-dev
   # independent peers and helpers used by the tests
-  ffmpeg srt-tools xvfb mesa-utils nftables iproute2
+  ffmpeg srt-tools xvfb mesa-utils nftables iproute2 strace
 )
 
 missing=()

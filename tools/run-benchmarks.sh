@@ -4,7 +4,7 @@ set -euo pipefail
 build=${1:-build}
 shopt -s nullglob
 for b in "$build"/bench/*; do
-  [ -x "$b" ] || continue
+  [ -f "$b" ] && [ -x "$b" ] || continue
   echo "== $(basename "$b")"
   "$b" --benchmark_min_time=0.2
 done

@@ -117,7 +117,9 @@ inline const v3_param_changes_cpp ParamChanges::kTable = [] {
 class Module {
  public:
   explicit Module(const std::string& path) {
-    mHandle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    // RTLD_NODELETE: the libraries the module brings (libsrt, OpenSSL, libavcodec)
+    // keep their one-time allocations reachable after dlclose, as in a host.
+    mHandle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
     if (!mHandle) {
       mError = dlerror();
       return;

@@ -1,0 +1,67 @@
+#pragma once
+// A receiver of the stand-in runtime: one thread looks its source up by full
+// name, connects over 127.0.0.1, checks the handshake, reads audio messages
+// and queues them; on EOF or any malformed message it drops the connection
+// and looks the name up again, which is how it reconnects when its source
+// goes away and comes back.
+//
+// Threads: the receiver thread writes the frame queue and the connection
+// count; Capture and Free run on the caller's thread. mutex_ guards the
+// queue and the frames handed out; the count is atomic.
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/ndi/standin_socket.h"
+#include "platform/ndi/standin_wire.h"
+#include "platform/ndi/ndi_runtime_api.h"
+
+namespace osmivane::ndi_standin {
+
+class Receiver {
+ public:
+  static std::unique_ptr<Receiver> Create(const std::string& sourceName, const std::string& receiverName);
+  ~Receiver();
+
+  int32_t Capture(NdiAudioFrameV3* audio, uint32_t timeoutMs);
+  void Free(const NdiAudioFrameV3* audio);
+  int32_t Connections() const { return connections_.load(); }
+
+  static constexpr size_t kQueueLimit = 32;
+
+ private:
+  struct Frame {
+    AudioHeader header;
+    std::vector<uint8_t> data;
+    std::string metadata;
+  };
+
+  Receiver() = default;
+  void Run(std::string folder);
+  bool Handshake(int fd);
+  void ReadMessages(int fd);
+  void Queue(std::unique_ptr<Frame> frame);
+  void Pause(std::chrono::milliseconds time) const;
+
+  std::string wanted_;
+  std::string receiverName_;
+  Waker waker_;
+  std::atomic<bool> stop_{false};
+  std::atomic<int32_t> connections_{0};
+  std::thread thread_;
+
+  std::mutex mutex_;
+  std::condition_variable arrived_;
+  std::deque<std::unique_ptr<Frame>> queue_;
+  std::map<const uint8_t*, std::unique_ptr<Frame>> handedOut_;  // frames with data, by data pointer
+  std::deque<std::unique_ptr<Frame>> handedOutEmpty_;           // frames without data
+};
+
+}  // namespace osmivane::ndi_standin

@@ -1,0 +1,238 @@
+#include "platform/ndi/standin_sender.h"
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "platform/ndi/standin_faults.h"
+#include "platform/ndi/standin_stats.h"
+#include "platform/ndi/standin_wire.h"
+
+namespace osmivane::ndi_standin {
+namespace {
+
+constexpr auto kHelloTimeout = std::chrono::seconds(2);
+constexpr size_t kMaxConnections = 32;
+
+int64_t NowIn100ns() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
+             .count() /
+         100;
+}
+
+}  // namespace
+
+std::unique_ptr<Sender> Sender::Create(const std::string& name) {
+  if (!ValidName(name)) return nullptr;
+  std::optional<std::string> folder = RegistryFolder();
+  if (!folder) return nullptr;
+  std::unique_ptr<Sender> sender(new Sender);
+  sender->fullName_ = FullSourceName(name);
+  if (!ValidName(sender->fullName_)) return nullptr;
+  uint16_t port = 0;
+  sender->listener_ = ListenOnLoopback(port);
+  if (!sender->listener_.Valid()) return nullptr;
+  RegistryEntry entry{sender->fullName_, port, int32_t(getpid())};
+  sender->claim_ = SourceClaim::Claim(*folder, entry, Faults::Instance().Get().linkDelayMs);
+  if (!sender->claim_) return nullptr;
+  sender->descriptor_ = {sender->fullName_.c_str(), nullptr};
+  sender->thread_ = std::thread([s = sender.get()] { s->Run(); });
+  return sender;
+}
+
+Sender::~Sender() {
+  claim_.reset();  // the source leaves the registry first
+  stop_.store(true);
+  waker_.Wake();
+  if (thread_.joinable()) thread_.join();
+}
+
+std::optional<Message> Sender::BuildMessage(const NdiAudioFrameV3& frame) {
+  if (frame.channels < 0 || frame.channels > kMaxChannels || frame.samples < 0 || frame.samples > kMaxSamples ||
+      frame.sampleRate < 0 || frame.sampleRate > kMaxSampleRate)
+    return std::nullopt;
+  AudioHeader header;
+  header.sampleRate = frame.sampleRate;
+  header.channels = frame.channels;
+  header.samples = frame.samples;
+  header.fourcc = frame.fourcc;
+  header.timestamp = frame.timestamp;
+  const bool planarFloat = frame.fourcc == kNdiFourccFltp && frame.data != nullptr && frame.samples > 0;
+  const size_t channelBytes = size_t(frame.samples) * 4;
+  if (planarFloat) {
+    if (frame.channelStrideBytes < 0 || size_t(frame.channelStrideBytes) < channelBytes) return std::nullopt;
+    header.strideBytes = int32_t(channelBytes);  // carried packed: only what each channel holds
+    header.dataBytes = uint32_t(channelBytes * size_t(frame.channels));
+  }
+  std::string_view metadata;
+  if (frame.metadata != nullptr) {
+    metadata = std::string_view(frame.metadata, strnlen(frame.metadata, kMaxMetadataBytes + 1));
+    if (metadata.size() > kMaxMetadataBytes) return std::nullopt;
+  }
+  header.metadataBytes = uint32_t(metadata.size());
+  {
+    std::lock_guard lock(mutex_);
+    if (frame.timecode == kNdiTimecodeSynthesize) {
+      if (timecodeBase_ < 0) timecodeBase_ = NowIn100ns();
+      header.timecode = frame.sampleRate > 0 ? timecodeBase_ + samplesSent_ * 10000000 / frame.sampleRate : timecodeBase_;
+    } else {
+      header.timecode = frame.timecode;
+    }
+    samplesSent_ += frame.samples;
+  }
+  auto bytes = std::make_shared<std::vector<uint8_t>>(kAudioHeaderSize + metadata.size() + header.dataBytes);
+  auto encoded = EncodeAudioHeader(header);
+  std::memcpy(bytes->data(), encoded.data(), encoded.size());
+  if (!metadata.empty()) std::memcpy(bytes->data() + kAudioHeaderSize, metadata.data(), metadata.size());
+  uint8_t* out = bytes->data() + kAudioHeaderSize + metadata.size();
+  for (int32_t c = 0; planarFloat && c < frame.channels; ++c)
+    std::memcpy(out + size_t(c) * channelBytes, frame.data + size_t(c) * size_t(frame.channelStrideBytes), channelBytes);
+  return Message(std::move(bytes));
+}
+
+void Sender::SendAudio(const NdiAudioFrameV3& frame) {
+  std::optional<Message> message = BuildMessage(frame);
+  Stats& stats = Stats::Instance();
+  if (!message) {
+    Count(stats.misuse);
+    return;
+  }
+  const int dropEvery = Faults::Instance().Get().dropEvery;
+  {
+    std::lock_guard lock(mutex_);
+    framesSeen_ += 1;
+    Count(stats.framesSent);
+    if (dropEvery > 0 && framesSeen_ % dropEvery == 0) {
+      Count(stats.framesDropped);
+      return;
+    }
+    for (auto& connection : connections_) {
+      if (!connection->welcomed) continue;
+      connection->queue.push_back(*message);
+      if (connection->queue.size() > kQueueLimit) {
+        connection->queue.pop_front();
+        Count(stats.framesDropped);
+      }
+    }
+  }
+  waker_.Wake();
+}
+
+int32_t Sender::Connections(uint32_t timeoutMs) {
+  std::unique_lock lock(mutex_);
+  if (timeoutMs > 0)
+    connectionsChanged_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return welcomedCount_ > 0; });
+  return welcomedCount_;
+}
+
+void Sender::Accept() {
+  for (;;) {
+    int fd = accept4(listener_.Get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    if (fd < 0) return;
+    auto connection = std::make_shared<Connection>();
+    connection->fd = UniqueFd(fd);
+    connection->helloDeadline = Clock::now() + kHelloTimeout;
+    std::lock_guard lock(mutex_);
+    if (connections_.size() < kMaxConnections) connections_.push_back(std::move(connection));
+  }
+}
+
+// Reads the hello; after it the receiver has nothing more to say, so any byte is a protocol error.
+bool Sender::ReadFrom(Connection& connection) {
+  uint8_t buffer[2048];
+  for (;;) {
+    ssize_t n = read(connection.fd.Get(), buffer, sizeof buffer);
+    if (n == 0) return false;
+    if (n < 0) return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
+    if (connection.helloDone) {
+      Count(Stats::Instance().protocolErrors);
+      return false;
+    }
+    connection.hello.insert(connection.hello.end(), buffer, buffer + n);
+    if (connection.hello.size() < kHandshakeHeaderSize) continue;
+    uint16_t nameBytes = 0;
+    if (!ParseHandshakeHeader(connection.hello.data(), kHandshakeHeaderSize, kHelloMagic, nameBytes) ||
+        connection.hello.size() > kHandshakeHeaderSize + nameBytes) {
+      Count(Stats::Instance().protocolErrors);
+      return false;
+    }
+    if (connection.hello.size() < kHandshakeHeaderSize + nameBytes) continue;
+    std::string_view name(reinterpret_cast<const char*>(connection.hello.data()) + kHandshakeHeaderSize, nameBytes);
+    if (!ValidName(name)) {
+      Count(Stats::Instance().protocolErrors);
+      return false;
+    }
+    connection.helloDone = true;
+    if (Faults::Instance().Get().noHandshake) continue;  // accepted, never answered
+    connection.current = std::make_shared<const std::vector<uint8_t>>(EncodeHandshake(kWelcomeMagic, fullName_));
+    connection.offset = 0;
+    std::lock_guard lock(mutex_);
+    connection.welcomed = true;
+    welcomedCount_ += 1;
+    connectionsChanged_.notify_all();
+  }
+}
+
+bool Sender::WriteTo(Connection& connection) {
+  for (;;) {
+    if (!connection.current) {
+      std::lock_guard lock(mutex_);
+      if (connection.queue.empty()) return true;
+      connection.current = std::move(connection.queue.front());
+      connection.queue.pop_front();
+      connection.offset = 0;
+    }
+    const std::vector<uint8_t>& bytes = *connection.current;
+    ssize_t n = send(connection.fd.Get(), bytes.data() + connection.offset, bytes.size() - connection.offset,
+                     MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n < 0) return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
+    connection.offset += size_t(n);
+    if (connection.offset == bytes.size()) connection.current.reset();
+  }
+}
+
+void Sender::Drop(const std::shared_ptr<Connection>& connection) {
+  std::lock_guard lock(mutex_);
+  if (connection->welcomed) welcomedCount_ -= 1;
+  connections_.erase(std::remove(connections_.begin(), connections_.end(), connection), connections_.end());
+  connectionsChanged_.notify_all();
+}
+
+void Sender::Run() {
+  std::vector<pollfd> fds;
+  std::vector<std::shared_ptr<Connection>> polled;
+  while (!stop_.load()) {
+    fds.assign({{waker_.Fd(), POLLIN, 0}, {listener_.Get(), POLLIN, 0}});
+    {
+      std::lock_guard lock(mutex_);
+      polled = connections_;
+      for (auto& connection : polled) {
+        bool pending = connection->current || !connection->queue.empty();
+        fds.push_back({connection->fd.Get(), short(POLLIN | (pending ? POLLOUT : 0)), 0});
+      }
+    }
+    int n = poll(fds.data(), fds.size(), 200);
+    if (n < 0 && errno != EINTR) break;
+    if (fds[0].revents != 0) waker_.Drain();
+    if (fds[1].revents != 0) Accept();
+    const Clock::time_point now = Clock::now();
+    for (size_t i = 0; i < polled.size(); ++i) {
+      Connection& connection = *polled[i];
+      short events = fds[i + 2].revents;
+      bool keep = !(events & (POLLERR | POLLNVAL));
+      if (keep && (events & (POLLIN | POLLHUP))) keep = ReadFrom(connection);
+      if (keep) keep = WriteTo(connection);
+      if (keep && !connection.helloDone && now > connection.helloDeadline) keep = false;
+      if (!keep) Drop(polled[i]);
+    }
+  }
+  std::lock_guard lock(mutex_);
+  connections_.clear();
+  welcomedCount_ = 0;
+}
+
+}  // namespace osmivane::ndi_standin

@@ -1,0 +1,81 @@
+#pragma once
+// A published source of the stand-in runtime: a registry entry plus a TCP
+// listener on 127.0.0.1 served by one I/O thread.
+//
+// Threads: SendAudio runs on the caller's thread (the plug-in's paced sender
+// thread) and only copies the frame and queues it under mutex_: it never
+// waits for the network. The I/O thread owns the sockets, accepts, answers
+// hellos and writes queued messages. mutex_ guards the connection list and
+// each connection's queue and welcomed flag; the I/O thread changes the list
+// only under it, and does its socket calls outside it on a shared_ptr copy.
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/ndi/standin_registry.h"
+#include "platform/ndi/standin_socket.h"
+#include "platform/ndi/ndi_runtime_api.h"
+
+namespace osmivane::ndi_standin {
+
+using Message = std::shared_ptr<const std::vector<uint8_t>>;
+
+class Sender {
+ public:
+  // Nothing when the name is unusable or already taken on this computer.
+  static std::unique_ptr<Sender> Create(const std::string& name);
+  ~Sender();
+
+  const NdiSourceDescriptor* SourceName() const { return &descriptor_; }
+  // Copies and queues the frame; never blocks on the network.
+  void SendAudio(const NdiAudioFrameV3& frame);
+  int32_t Connections(uint32_t timeoutMs);
+
+  static constexpr size_t kQueueLimit = 64;  // messages per connection (about 0.6 s of 10 ms blocks)
+
+ private:
+  struct Connection {
+    UniqueFd fd;
+    Clock::time_point helloDeadline;
+    std::vector<uint8_t> hello;  // I/O thread only
+    Message current;             // I/O thread only: the message being written
+    size_t offset = 0;           // I/O thread only
+    bool helloDone = false;      // I/O thread only
+    bool welcomed = false;       // under mutex_
+    std::deque<Message> queue;   // under mutex_
+  };
+
+  Sender() = default;
+  void Run();
+  void Accept();
+  bool ReadFrom(Connection& connection);
+  bool WriteTo(Connection& connection);
+  void Drop(const std::shared_ptr<Connection>& connection);
+  std::optional<Message> BuildMessage(const NdiAudioFrameV3& frame);
+
+  std::string fullName_;
+  NdiSourceDescriptor descriptor_{};
+  std::optional<SourceClaim> claim_;
+  UniqueFd listener_;
+  Waker waker_;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+
+  std::mutex mutex_;
+  std::condition_variable connectionsChanged_;
+  std::vector<std::shared_ptr<Connection>> connections_;
+  int32_t welcomedCount_ = 0;
+  int64_t framesSeen_ = 0;
+  int64_t samplesSent_ = 0;
+  int64_t timecodeBase_ = -1;
+};
+
+}  // namespace osmivane::ndi_standin

@@ -1,0 +1,56 @@
+#pragma once
+// A child process for the cross-process tests: started with extra
+// environment variables, its standard output read line by line with a
+// deadline, and killed if the test forgets it.
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace osmivane::ndi::test {
+
+using Env = std::vector<std::pair<std::string, std::string>>;
+
+class ChildProcess {
+ public:
+  ChildProcess(const std::vector<std::string>& argv, const Env& env);
+  ~ChildProcess();
+  ChildProcess(const ChildProcess&) = delete;
+  ChildProcess& operator=(const ChildProcess&) = delete;
+
+  bool Started() const { return pid_ > 0; }
+  // The next line of output, or nothing when the child closed it or the time ran out.
+  std::optional<std::string> ReadLine(std::chrono::milliseconds timeout);
+  // Reads lines until one equals line; false at end of output or timeout.
+  bool WaitForLine(const std::string& line, std::chrono::milliseconds timeout);
+  void Signal(int signal);
+  // The exit code (128 + signal when killed), or -1 when it did not end in time (it is then killed).
+  int Wait(std::chrono::milliseconds timeout);
+  // Everything read so far.
+  const std::string& Output() const { return output_; }
+
+ private:
+  int pid_ = -1;
+  int out_ = -1;
+  std::string buffer_;
+  std::string output_;
+};
+
+// Runs a program to its end and gives {exit code, standard output}.
+std::pair<int, std::string> RunToEnd(const std::vector<std::string>& argv, const Env& env,
+                                     std::chrono::milliseconds timeout);
+
+// A fresh temporary folder, removed with everything in it.
+class TempFolder {
+ public:
+  TempFolder();
+  ~TempFolder();
+  const std::string& Path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+}  // namespace osmivane::ndi::test

@@ -1,0 +1,13 @@
+#pragma once
+// The two commands of osmivane-host. Each returns the process exit status:
+// 0 on success, 1 when the bundle, the plug-in or a file fails.
+
+#include "tools/host/console.h"
+#include "tools/host/host_options.h"
+
+namespace osmivane::host {
+
+int RunInfoCommand(const InfoOptions& options, Console& console);
+int RunRunCommand(const RunOptions& options, Console& console);
+
+}  // namespace osmivane::host

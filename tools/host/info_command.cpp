@@ -1,0 +1,99 @@
+// info: the factory, every class, and each audio class's parameter table.
+
+#include <memory>
+
+#include "tools/host/commands.h"
+#include "tools/host/component_handler.h"
+#include "tools/host/host_application.h"
+#include "tools/host/plugin_instance.h"
+#include "tools/host/run_loop.h"
+#include "tools/host/text.h"
+#include "tools/host/vst3_module.h"
+
+namespace osmivane::host {
+namespace {
+
+void PrintClass(size_t index, const ClassInfo& ci, Console& console) {
+  console.Line("class " + std::to_string(index) + ":");
+  console.Line("  name: " + ci.name);
+  console.Line("  category: " + ci.category);
+  console.Line("  sub-categories: " + ci.subCategories);
+  console.Line("  vendor: " + ci.vendor);
+  console.Line("  version: " + ci.version);
+  console.Line("  sdk version: " + ci.sdkVersion);
+  console.Line("  class id: " + HexId(ci.classId));
+  console.Line("  cardinality: " + std::to_string(ci.cardinality));
+  console.Line("  class flags: " + std::to_string(ci.classFlags));
+  console.Line("  info from factory: " + std::to_string(ci.infoLevel));
+}
+
+void PrintParameters(const PluginInstance& instance, const std::string& className, Console& console) {
+  const auto& params = instance.Parameters();
+  console.Line("parameters of " + className + ": " + std::to_string(params.size()));
+  console.Line("index\tid\tname\tunit\tsteps\tdefault\tat default\tat 0\tat 0.25\tat 0.5\tat 0.75\tat 1");
+  for (const ParamInfo& p : params) {
+    std::string line = std::to_string(p.index) + "\t" + std::to_string(p.id) + "\t" + p.name + "\t" + p.unit + "\t" +
+                       std::to_string(p.steps) + "\t" + FormatNumber(p.defaultNormalized);
+    for (double n : {p.defaultNormalized, 0.0, 0.25, 0.5, 0.75, 1.0}) {
+      line += "\t" + instance.DisplayText(p.id, n).value_or("(no text)");
+    }
+    console.Line(line);
+  }
+}
+
+}  // namespace
+
+int RunInfoCommand(const InfoOptions& options, Console& console) {
+  std::string error;
+  // Declared first so that it goes last: every object of the module must be
+  // gone before it is unloaded.
+  std::unique_ptr<Vst3Module> module = Vst3Module::Load(options.bundle, error);
+  if (!module) {
+    console.Error(error);
+    return 1;
+  }
+  RunLoop runLoop;
+  HostApplication host(&runLoop, nullptr);
+  ComponentHandler handler(nullptr);
+  module->SetHostContext(host.Interface());
+
+  const FactoryInfo& info = module->Info();
+  console.Line("module: " + module->LibraryPath());
+  console.Line("factory:");
+  console.Line("  vendor: " + info.vendor);
+  console.Line("  url: " + info.url);
+  console.Line("  email: " + info.email);
+  console.Line("  flags: " + std::to_string(info.flags));
+  console.Line("  level: " + std::to_string(module->FactoryLevel()));
+  const auto& classes = module->Classes();
+  for (size_t i = 0; i < classes.size(); ++i) PrintClass(i, classes[i], console);
+
+  int status = 0;
+  bool any = false;
+  for (const ClassInfo& ci : classes) {
+    if (ci.category != "Audio Module Class") continue;
+    if (!options.className.empty() && ci.name != options.className &&
+        !EqualsIgnoreCase(HexId(ci.classId), options.className)) {
+      continue;
+    }
+    any = true;
+    auto instance = PluginInstance::Create(*module, ci, host, handler, error);
+    if (!instance) {
+      console.Error(error);
+      status = 1;
+      continue;
+    }
+    // Display texts may depend on the rate (buffer lengths in samples).
+    if (!instance->SetupProcessing(options.rate, 512, false, error)) console.Line("note: " + error);
+    PrintParameters(*instance, ci.name, console);
+  }
+  if (!any) {
+    console.Error(options.className.empty() ? "the module has no audio module class"
+                                            : "the module has no audio class \"" + options.className + "\"");
+    return 1;
+  }
+  module->SetHostContext(nullptr);
+  return status;
+}
+
+}  // namespace osmivane::host

@@ -1,0 +1,565 @@
+// run: one instance on a track, fed from a WAV file, a tone or silence, with
+// its audio on a thread of its own while the main thread runs the host's run
+// loop, as a DAW runs it.
+
+#include <pthread.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <fstream>
+#include <future>
+#include <iterator>
+#include <memory>
+#include <thread>
+
+#include "tools/host/audio_source.h"
+#include "tools/host/commands.h"
+#include "tools/host/component_handler.h"
+#include "tools/host/host_application.h"
+#include "tools/host/param_changes.h"
+#include "tools/host/param_value.h"
+#include "tools/host/plugin_instance.h"
+#include "tools/host/reaper_host.h"
+#include "tools/host/run_loop.h"
+#include "tools/host/stop_signal.h"
+#include "tools/host/text.h"
+#include "tools/host/vst3_module.h"
+#include "tools/host/wav_reader.h"
+#include "tools/host/wav_writer.h"
+
+namespace osmivane::host {
+namespace {
+
+constexpr uint64_t kMaxWavBytes = 0xFFFFFFFFull - 64;
+
+// A point on the audio timeline where the host does something.
+struct TimedEvent {
+  int64_t frame = 0;
+  enum Kind { kParam, kMainThread, kStatus } kind = kMainThread;
+  v3_param_id id = 0;         // kParam
+  double normalized = 0.0;    // kParam
+  size_t change = 0;          // kMainThread: index into the options' changes
+};
+
+std::string Seconds(double s) {
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%.3f", s);
+  return buffer;
+}
+
+std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+
+std::string ColourText(std::optional<uint32_t> colour, int digits) {
+  if (!colour) return "none";
+  char buffer[16];
+  std::snprintf(buffer, sizeof buffer, "%0*X", digits, *colour);
+  return buffer;
+}
+
+bool ReadFile(const std::string& path, std::vector<uint8_t>& bytes) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) return false;
+  bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+  return !file.bad();
+}
+
+bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  if (!file) return false;
+  file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  file.close();
+  return static_cast<bool>(file);
+}
+
+// Everything a run owns, in the order it must be torn down (last member
+// first): the instance before the host objects, those before the module.
+class Run {
+ public:
+  Run(const RunOptions& options, Console& console) : mOptions(options), mConsole(console) {}
+  int Execute();
+
+ private:
+  bool Prepare();
+  bool PrepareSource();
+  bool ApplyState();
+  bool ApplySettings();
+  bool ScheduleEvents();
+  void PrintPlan() const;
+  void AudioThread();
+  void ProcessBlock(int64_t start, int32_t frames, size_t& nextEvent, size_t& nextStatus);
+  void HandleOnMain(const TimedEvent& event);
+  void ApplyChange(const TimedChange& change);
+  void PrintStatus(int64_t frame);
+  void PrintParams(const char* when);
+  bool Finish();
+  bool Fail(const std::string& error) {
+    mConsole.Error(error);
+    return false;
+  }
+
+  const RunOptions& mOptions;
+  Console& mConsole;
+
+  std::unique_ptr<Vst3Module> mModule;
+  std::unique_ptr<RunLoop> mRunLoop;
+  std::unique_ptr<ReaperHost> mReaper;
+  std::unique_ptr<HostApplication> mHost;
+  std::unique_ptr<ComponentHandler> mHandler;
+  std::unique_ptr<PluginInstance> mInstance;
+  const ClassInfo* mClass = nullptr;
+
+  double mRate = 48000.0;
+  int mChannels = 2;
+  int64_t mTotalFrames = 0;
+  std::optional<WavAudio> mInputFile;
+  AudioSource mSource = AudioSource::Silence();
+  ChannelContextInfo mTrack;
+  bool mSentTrack = false;
+  std::vector<TimedEvent> mEvents;        // parameters and changes, by frame
+  std::vector<TimedEvent> mStatusEvents;  // by frame
+  std::vector<std::pair<v3_param_id, double>> mInitial;  // --set, also given to the first block
+  bool mNoStatusNoted = false;
+
+  // audio thread
+  WavAudio mOutput;
+  WavAudio mFed;
+  std::vector<std::vector<float>> mIn;
+  std::vector<std::vector<float>> mOut;
+  ParameterChanges mChanges;
+  ParameterChanges mOutputChanges;
+  std::vector<ComponentHandler::Edit> mEdits;
+  int64_t mBlocks = 0;
+  int64_t mProcessed = 0;
+  std::string mAudioError;
+  bool mStoppedEarly = false;  // written by the audio thread, read after join
+};
+
+bool Run::PrepareSource() {
+  if (mOptions.source == RunOptions::kInput) {
+    WavReadResult read = ReadWavFile(mOptions.input);
+    if (!read.audio) return Fail(read.error);
+    mInputFile = std::move(read.audio);
+    if (mOptions.rate && *mOptions.rate != mInputFile->sampleRate) {
+      return Fail("the input is at " + std::to_string(mInputFile->sampleRate) + " Hz and the run at " +
+                  FormatNumber(*mOptions.rate) + " Hz; the host does not resample");
+    }
+    mRate = mInputFile->sampleRate;
+    mChannels = mOptions.channels.value_or(mInputFile->channels);
+    if (mInputFile->channels > mChannels) {
+      return Fail("the input has " + std::to_string(mInputFile->channels) + " channels and the track " +
+                  std::to_string(mChannels));
+    }
+  } else {
+    mRate = mOptions.rate.value_or(48000.0);
+    mChannels = mOptions.channels.value_or(2);
+  }
+  const double seconds =
+      mOptions.seconds.value_or(mInputFile ? static_cast<double>(mInputFile->Frames()) / mRate : 1.0);
+  mTotalFrames = std::llround(seconds * mRate);
+  const uint64_t bytes = static_cast<uint64_t>(mTotalFrames) * static_cast<uint64_t>(mChannels) * 4;
+  if ((!mOptions.output.empty() || !mOptions.saveInput.empty()) && bytes > kMaxWavBytes) {
+    return Fail("the output would be larger than the 4 GiB a WAV file holds");
+  }
+  if (mOptions.source == RunOptions::kTone) {
+    mSource = AudioSource::Tone(mOptions.toneHz, mOptions.toneDb, mRate);
+  } else if (mInputFile) {
+    mSource = AudioSource::File(*mInputFile);
+  }
+  return true;
+}
+
+bool Run::Prepare() {
+  std::string error;
+  mModule = Vst3Module::Load(mOptions.bundle, error);
+  if (!mModule) return Fail(error);
+  mClass = mModule->FindAudioClass(mOptions.className);
+  if (mClass == nullptr) {
+    return Fail(mOptions.className.empty() ? "the module has no audio module class"
+                                           : "the module has no audio class \"" + mOptions.className + "\"");
+  }
+  if (!PrepareSource()) return false;
+
+  mRunLoop = std::make_unique<RunLoop>();
+  if (mOptions.reaper) mReaper = std::make_unique<ReaperHost>(mOptions.reaperTrack, mOptions.reaperWithheld);
+  mHost = std::make_unique<HostApplication>(mRunLoop.get(), mReaper.get());
+  mHandler = std::make_unique<ComponentHandler>(mOptions.printEdits ? &mConsole : nullptr);
+  mModule->SetHostContext(mHost->Interface());
+  mInstance = PluginInstance::Create(*mModule, *mClass, *mHost, *mHandler, error);
+  if (!mInstance) return Fail(error);
+  if (!mInstance->SetChannels(mChannels, error)) return Fail(error);
+  if (!mInstance->SetupProcessing(mRate, mOptions.block, mOptions.offline, error)) return Fail(error);
+
+  mTrack.name = mOptions.trackName;
+  mTrack.index = mOptions.trackIndex;
+  mTrack.colour = mOptions.trackColour;
+  if (mTrack.name || mTrack.index || mTrack.colour) {
+    mSentTrack = mInstance->SetChannelContext(mTrack);
+    if (!mSentTrack) mConsole.Line("note: the plug-in takes no channel context");
+  }
+  return ApplyState() && ApplySettings() && ScheduleEvents();
+}
+
+bool Run::ApplyState() {
+  if (mOptions.loadState.empty()) return true;
+  std::vector<uint8_t> bytes;
+  if (!ReadFile(mOptions.loadState, bytes)) return Fail("cannot read the state file " + mOptions.loadState);
+  std::string error;
+  if (!mInstance->SetState(bytes, error)) return Fail(error + " from " + mOptions.loadState);
+  std::vector<uint8_t> controllerBytes;
+  if (!mInstance->SingleComponent() && ReadFile(mOptions.loadState + ".controller", controllerBytes)) {
+    mInstance->SetControllerState(controllerBytes);
+  }
+  mConsole.Line("loaded state from " + mOptions.loadState + " (" + std::to_string(bytes.size()) + " bytes)");
+  return true;
+}
+
+bool Run::ApplySettings() {
+  for (const ParamSetting& s : mOptions.sets) {
+    const ParamLookup p = FindParameter(*mInstance, s.name);
+    if (!p.param) return Fail(p.error);
+    const ValueLookup v = ResolveValue(*mInstance, *p.param, s.value);
+    if (!v.normalized) return Fail(v.error);
+    mInstance->SetNormalized(p.param->id, *v.normalized);
+    mInitial.emplace_back(p.param->id, *v.normalized);
+    mConsole.Line("set " + std::to_string(p.param->index) + " " + Quoted(p.param->name) + " = " +
+                  Quoted(mInstance->DisplayText(p.param->id, *v.normalized).value_or("")) + " (normalized " +
+                  FormatNumber(*v.normalized) + ")");
+  }
+  return true;
+}
+
+bool Run::ScheduleEvents() {
+  for (size_t i = 0; i < mOptions.changes.size(); ++i) {
+    const TimedChange& c = mOptions.changes[i];
+    TimedEvent e;
+    e.frame = std::llround(c.seconds * mRate);
+    if (c.kind == TimedChange::kParam) {
+      const ParamLookup p = FindParameter(*mInstance, c.param.name);
+      if (!p.param) return Fail(p.error);
+      const ValueLookup v = ResolveValue(*mInstance, *p.param, c.param.value);
+      if (!v.normalized) return Fail(v.error);
+      e.kind = TimedEvent::kParam;
+      e.id = p.param->id;
+      e.normalized = *v.normalized;
+      mConsole.Line("set at " + Seconds(c.seconds) + " " + std::to_string(p.param->index) + " " +
+                    Quoted(p.param->name) + " = " +
+                    Quoted(mInstance->DisplayText(p.param->id, *v.normalized).value_or("")) + " (normalized " +
+                    FormatNumber(*v.normalized) + ")");
+    } else {
+      e.kind = TimedEvent::kMainThread;
+      e.change = i;
+    }
+    mEvents.push_back(e);
+  }
+  if (mOptions.statusEvery) {
+    const double every = *mOptions.statusEvery;
+    for (int64_t k = 1;; ++k) {
+      const int64_t frame = std::llround(static_cast<double>(k) * every * mRate);
+      if (frame > mTotalFrames || k > 1000000) break;
+      TimedEvent e;
+      e.kind = TimedEvent::kStatus;
+      e.frame = frame;
+      mStatusEvents.push_back(e);
+    }
+  }
+  std::stable_sort(mEvents.begin(), mEvents.end(),
+                   [](const TimedEvent& a, const TimedEvent& b) { return a.frame < b.frame; });
+  return true;
+}
+
+void Run::PrintPlan() const {
+  const std::string source = mOptions.source == RunOptions::kTone
+                                 ? "tone " + FormatNumber(mOptions.toneHz) + " Hz at " +
+                                       FormatNumber(mOptions.toneDb) + " dBFS"
+                             : mOptions.source == RunOptions::kInput ? "file " + mOptions.input
+                                                                     : std::string("silence");
+  mConsole.Line("plug-in: " + mClass->name + " by " + mModule->Info().vendor +
+                (mInstance->SingleComponent() ? " (single component)" : " (separate controller)"));
+  mConsole.Line("audio: " + std::to_string(mChannels) + " channels at " + FormatNumber(mRate) + " Hz, blocks of " +
+                std::to_string(mOptions.block) + " frames, process mode " +
+                (mOptions.offline ? "offline" : "realtime") + ", " +
+                (mOptions.realtime ? "paced in real time" : "as fast as possible"));
+  mConsole.Line("source: " + source + ", " + std::to_string(mTotalFrames) + " frames (" +
+                Seconds(static_cast<double>(mTotalFrames) / mRate) + " s)");
+  mConsole.Line("latency: " + std::to_string(mInstance->LatencySamples()) + " samples");
+}
+
+void Run::ApplyChange(const TimedChange& c) {
+  const std::string at = "change at " + Seconds(c.seconds) + " ";
+  switch (c.kind) {
+    case TimedChange::kTrackName: mTrack.name = c.text; break;
+    case TimedChange::kTrackIndex: mTrack.index = c.number; break;
+    case TimedChange::kTrackColour: mTrack.colour = c.colour; break;
+    case TimedChange::kReaperName:
+      if (mReaper) mReaper->SetName(c.text);
+      mConsole.Line(at + "reaper track name = " + Quoted(c.text));
+      return;
+    case TimedChange::kReaperNumber:
+      if (mReaper) mReaper->SetNumber(static_cast<int>(c.number));
+      mConsole.Line(at + "reaper track number = " + std::to_string(c.number));
+      return;
+    case TimedChange::kReaperColour:
+      if (mReaper) mReaper->SetColour(c.colour);
+      mConsole.Line(at + "reaper track colour = " + ColourText(c.colour, 6));
+      return;
+    case TimedChange::kParam: return;
+  }
+  const bool taken = mInstance->SetChannelContext(mTrack);
+  mConsole.Line(at + "track name = " + (mTrack.name ? Quoted(*mTrack.name) : "none") + ", index = " +
+                (mTrack.index ? std::to_string(*mTrack.index) : "none") + ", colour = " +
+                ColourText(mTrack.colour, 8) + (taken ? "" : " (the plug-in takes no channel context)"));
+}
+
+void Run::PrintStatus(int64_t frame) {
+  const std::string at = "status " + Seconds(static_cast<double>(frame) / mRate);
+  if (!mInstance->HasStatus()) {
+    if (!std::exchange(mNoStatusNoted, true)) mConsole.Line(at + " (the plug-in offers no status interface)");
+    return;
+  }
+  const std::string text = mInstance->StatusLines();
+  size_t begin = 0;
+  while (begin < text.size()) {
+    size_t end = text.find('\n', begin);
+    if (end == std::string::npos) end = text.size();
+    if (end > begin) mConsole.Line(at + " " + text.substr(begin, end - begin));
+    begin = end + 1;
+  }
+}
+
+void Run::PrintParams(const char* when) {
+  if (!mOptions.printParams) return;
+  for (const ParamInfo& p : mInstance->Parameters()) {
+    const double n = mInstance->Normalized(p.id);
+    mConsole.Line(std::string("param ") + when + " " + std::to_string(p.index) + " " + Quoted(p.name) + " = " +
+                  Quoted(mInstance->DisplayText(p.id, n).value_or("")) + " (normalized " + FormatNumber(n) + ")");
+  }
+}
+
+void Run::HandleOnMain(const TimedEvent& event) {
+  if (event.kind == TimedEvent::kStatus) {
+    PrintStatus(event.frame);
+  } else if (event.kind == TimedEvent::kMainThread) {
+    ApplyChange(mOptions.changes[event.change]);
+  } else {
+    mInstance->SetNormalized(event.id, event.normalized);  // the controller follows the automation
+  }
+}
+
+void Run::ProcessBlock(int64_t start, int32_t frames, size_t& nextEvent, size_t& nextStatus) {
+  const int64_t end = start + frames;
+  mChanges.Clear();
+  mOutputChanges.Clear();
+  if (start == 0) {
+    for (const auto& [id, value] : mInitial) mChanges.Add(id, 0, value);
+  }
+  mHandler->TryTake(mEdits);
+  for (const auto& edit : mEdits) mChanges.Add(edit.id, 0, edit.normalized);
+
+  // Changes falling due inside this block are made before it (parameters at
+  // their exact offset); status lines once the audio has reached them.
+  // Without pacing the audio waits for the main thread, so a run gives the
+  // same result every time.
+  std::vector<std::future<void>> waits;
+  auto onMain = [&](const TimedEvent& e) {
+    auto done = std::make_shared<std::promise<void>>();
+    waits.push_back(done->get_future());
+    mRunLoop->Post([this, e, done] {
+      HandleOnMain(e);
+      done->set_value();
+    });
+  };
+  for (; nextEvent < mEvents.size() && mEvents[nextEvent].frame < end; ++nextEvent) {
+    const TimedEvent& e = mEvents[nextEvent];
+    if (e.kind == TimedEvent::kParam) {
+      mChanges.Add(e.id, static_cast<int32_t>(std::max<int64_t>(0, e.frame - start)), e.normalized);
+      mRunLoop->Post([this, e] { HandleOnMain(e); });
+    } else {
+      onMain(e);
+    }
+  }
+  for (; nextStatus < mStatusEvents.size() && mStatusEvents[nextStatus].frame <= start; ++nextStatus) {
+    onMain(mStatusEvents[nextStatus]);
+  }
+  if (!mOptions.realtime) {
+    for (auto& w : waits) w.wait();
+  }
+
+  std::vector<float*> in(static_cast<size_t>(mChannels));
+  std::vector<float*> out(static_cast<size_t>(mChannels));
+  for (int c = 0; c < mChannels; ++c) {
+    in[static_cast<size_t>(c)] = mIn[static_cast<size_t>(c)].data();
+    out[static_cast<size_t>(c)] = mOptions.inPlace ? in[static_cast<size_t>(c)] : mOut[static_cast<size_t>(c)].data();
+  }
+  mSource.Fill(start, frames, in.data(), mChannels);
+  if (!mOptions.saveInput.empty()) {
+    for (int32_t i = 0; i < frames; ++i) {
+      for (int c = 0; c < mChannels; ++c) mFed.samples.push_back(in[static_cast<size_t>(c)][i]);
+    }
+  }
+
+  v3_audio_bus_buffers inBus{};
+  inBus.num_channels = mChannels;
+  inBus.channel_buffers_32 = in.data();
+  v3_audio_bus_buffers outBus{};
+  outBus.num_channels = mChannels;
+  outBus.channel_buffers_32 = out.data();
+  v3_process_context context{};
+  context.state = V3_PROCESS_CTX_PLAYING | V3_PROCESS_CTX_CONT_TIME_VALID | V3_PROCESS_CTX_SYSTEM_TIME_VALID;
+  context.sample_rate = mRate;
+  context.project_time_in_samples = start;
+  context.continuous_time_in_samples = start;
+  context.system_time_ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                               std::chrono::steady_clock::now().time_since_epoch())
+                               .count();
+  v3_process_data data{};
+  data.process_mode = mOptions.offline ? V3_OFFLINE : V3_REALTIME;
+  data.symbolic_sample_size = V3_SAMPLE_32;
+  data.nframes = frames;
+  data.num_input_buses = 1;
+  data.num_output_buses = 1;
+  data.inputs = &inBus;
+  data.outputs = &outBus;
+  data.input_params = static_cast<v3_param_changes**>(mChanges.Interface());
+  data.output_params = static_cast<v3_param_changes**>(mOutputChanges.Interface());
+  data.ctx = &context;
+  const v3_result result = mInstance->Process(data);
+  if (result != V3_OK) {
+    mAudioError = "process returned " + std::to_string(result) + " at frame " + std::to_string(start);
+    return;
+  }
+  if (!mOptions.output.empty()) {
+    for (int32_t i = 0; i < frames; ++i) {
+      for (int c = 0; c < mChannels; ++c) mOutput.samples.push_back(out[static_cast<size_t>(c)][i]);
+    }
+  }
+  ++mBlocks;
+  mProcessed = end;
+}
+
+void Run::AudioThread() {
+  pthread_setname_np(pthread_self(), "audio");
+  const auto begin = std::chrono::steady_clock::now();
+  size_t nextEvent = 0;
+  size_t nextStatus = 0;
+  for (int64_t start = 0; start < mTotalFrames && mAudioError.empty();) {
+    if (StopSignalled()) {
+      mStoppedEarly = true;
+      break;
+    }
+    const auto frames = static_cast<int32_t>(std::min<int64_t>(mOptions.block, mTotalFrames - start));
+    if (mOptions.realtime) {
+      std::this_thread::sleep_until(begin + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                                std::chrono::duration<double>(static_cast<double>(start) / mRate)));
+    }
+    ProcessBlock(start, frames, nextEvent, nextStatus);
+    start += frames;
+  }
+  // Status lines that fall due at the very end.
+  std::vector<std::future<void>> waits;
+  for (; nextStatus < mStatusEvents.size() && mStatusEvents[nextStatus].frame <= mProcessed; ++nextStatus) {
+    const TimedEvent e = mStatusEvents[nextStatus];
+    auto done = std::make_shared<std::promise<void>>();
+    waits.push_back(done->get_future());
+    mRunLoop->Post([this, e, done] {
+      HandleOnMain(e);
+      done->set_value();
+    });
+  }
+  for (auto& w : waits) w.wait();
+  mRunLoop->Stop();
+}
+
+bool Run::Finish() {
+  std::string error;
+  mInstance->SetProcessing(false);
+  if (!mOptions.saveState.empty()) {
+    const auto state = mInstance->GetState(error);
+    if (!state) return Fail(error);
+    if (!WriteFile(mOptions.saveState, *state)) return Fail("cannot write the state file " + mOptions.saveState);
+    if (auto controllerState = mInstance->GetControllerState(); controllerState && !controllerState->empty()) {
+      if (!WriteFile(mOptions.saveState + ".controller", *controllerState)) {
+        return Fail("cannot write the state file " + mOptions.saveState + ".controller");
+      }
+    }
+    mConsole.Line("saved state to " + mOptions.saveState + " (" + std::to_string(state->size()) + " bytes)");
+  }
+  mInstance->SetActive(false);
+  if (!mOptions.output.empty()) {
+    mOutput.sampleRate = static_cast<int>(std::lround(mRate));
+    mOutput.channels = mChannels;
+    const std::string written = WriteWavFile(mOptions.output, mOutput);
+    if (!written.empty()) return Fail(written);
+    mConsole.Line("wrote " + mOptions.output + " (" + std::to_string(mChannels) + " channels, " +
+                  std::to_string(mOutput.Frames()) + " frames, 32-bit float)");
+  }
+  if (!mOptions.saveInput.empty()) {
+    mFed.sampleRate = static_cast<int>(std::lround(mRate));
+    mFed.channels = mChannels;
+    const std::string written = WriteWavFile(mOptions.saveInput, mFed);
+    if (!written.empty()) return Fail(written);
+    mConsole.Line("wrote input " + mOptions.saveInput);
+  }
+  return true;
+}
+
+int Run::Execute() {
+  if (!Prepare()) return 1;
+  PrintPlan();
+  PrintParams("before");
+  if (mOptions.leadIn > 0.0) mRunLoop->RunFor(std::chrono::duration_cast<RunLoop::Clock::duration>(std::chrono::duration<double>(mOptions.leadIn)));
+
+  mIn.assign(static_cast<size_t>(mChannels), std::vector<float>(static_cast<size_t>(mOptions.block)));
+  mOut.assign(static_cast<size_t>(mChannels), std::vector<float>(static_cast<size_t>(mOptions.block)));
+  if (!mOptions.output.empty()) mOutput.samples.reserve(static_cast<size_t>(mTotalFrames * mChannels));
+  if (!mOptions.saveInput.empty()) mFed.samples.reserve(static_cast<size_t>(mTotalFrames * mChannels));
+  if (!mInstance->SetActive(true)) {
+    mConsole.Error("the plug-in refuses to activate");
+    return 1;
+  }
+  if (!mInstance->SetProcessing(true)) {
+    mConsole.Error("the plug-in refuses to start processing");
+    return 1;
+  }
+  std::thread audio([this] { AudioThread(); });
+  mRunLoop->Run();
+  audio.join();
+  if (!mAudioError.empty()) {
+    mConsole.Error(mAudioError);
+    return 1;
+  }
+  if (mOptions.linger > 0.0) mRunLoop->RunFor(std::chrono::duration_cast<RunLoop::Clock::duration>(std::chrono::duration<double>(mOptions.linger)));
+  if (mStoppedEarly) mConsole.Line("stopped by a signal");
+  mConsole.Line("processed " + std::to_string(mProcessed) + " frames (" +
+                Seconds(static_cast<double>(mProcessed) / mRate) + " s) in " + std::to_string(mBlocks) + " blocks");
+  PrintParams("after");
+  if (!Finish()) return 1;
+  mConsole.Line("idle timer ticks: " + std::to_string(mRunLoop->TimerCallbacks()));
+  if (mReaper) {
+    std::string asked;
+    for (const std::string& name : mReaper->Requested()) asked += (asked.empty() ? "" : ", ") + name;
+    mConsole.Line("reaper functions asked for: " + (asked.empty() ? std::string("none") : asked));
+  }
+  std::string asked;
+  for (const std::string& name : mHost->Asked()) asked += (asked.empty() ? "" : ", ") + name;
+  mConsole.Line("host context asked for: " + (asked.empty() ? std::string("nothing") : asked));
+
+  mInstance.reset();
+  mModule->SetHostContext(nullptr);
+  const size_t left = mRunLoop->ReleaseAll();
+  if (left > 0) {
+    mConsole.Error("the plug-in left " + std::to_string(left) + " run-loop registrations after it was torn down");
+    return 1;
+  }
+  mConsole.Line("torn down");
+  return 0;
+}
+
+}  // namespace
+
+int RunRunCommand(const RunOptions& options, Console& console) {
+  Run run(options, console);
+  return run.Execute();
+}
+
+}  // namespace osmivane::host
