@@ -202,14 +202,14 @@ void PlayoutState::UpdateDrift(double fillSeconds, double elapsedSeconds) {
 
   // The filled window minima, sorted ascending (insertion: at most four).
   std::array<double, 4> v{};
-  int k = 0;
+  size_t k = 0;
   for (double minimum : windowMinima) {
     if (minimum < 0.0) continue;
-    int j = k++;
-    for (; j > 0 && v[static_cast<size_t>(j - 1)] > minimum; --j) v[static_cast<size_t>(j)] = v[static_cast<size_t>(j - 1)];
-    v[static_cast<size_t>(j)] = minimum;
+    size_t j = k++;
+    for (; j > 0 && v[j - 1] > minimum; --j) v[j] = v[j - 1];
+    v[j] = minimum;
   }
-  const size_t half = static_cast<size_t>(k / 2);
+  const size_t half = k / 2;
   const double median = k % 2 == 1 ? v[half] : (v[half - 1] + v[half]) * 0.5;
 
   if (k == 4 && v[0] - target > std::max(target * 0.5, 0.02)) {

@@ -33,7 +33,9 @@ TEST(ChannelSelection, SelectableFirstChannelsFollowTheSource) {
       {2, 6, {1, 3, 5}}, {2, 5, {1, 3}}, {1, 2, {0, 1, 2}}, {1, 1, {1}}, {4, 2, {}},
       {1, 0, {}},        {8, 8, {1}},    {6, 8, {1, 3}},    {0, 3, {0, 1, 2, 3}},
   };
-  for (const auto& c : cases) EXPECT_EQ(SelectableFirstChannels(c.group, c.source), c.starts) << c.group << "/" << c.source;
+  for (const auto& c : cases) {
+    EXPECT_EQ(SelectableFirstChannels(c.group, c.source), c.starts) << c.group << "/" << c.source;
+  }
 }
 
 TEST(ChannelSelection, RequestedMapFromGroupOutputsSourceAndPlayChannels) {

@@ -54,7 +54,9 @@ TEST(PlayoutStart, WaitsForTargetPlusTheRestOfTheBlockThenPlaysTheWrittenAudioFa
         ASSERT_EQ(rig.out[ch][i], expected) << "frame " << i << " channel " << ch;
       }
     }
-    if (c.firstPlayed == 0) EXPECT_EQ(fadeInFrames, 479);  // full level from the 480th frame
+    if (c.firstPlayed == 0) {
+      EXPECT_EQ(fadeInFrames, 479);  // full level from the 480th frame
+    }
     EXPECT_EQ(rig.Dropouts(), 0);
   }
 }
@@ -317,9 +319,10 @@ TEST(PlayoutConcurrency, AWriterRacingAheadNeverTearsAFrameIntoTheOutput) {
   std::thread writer([&] {
     std::vector<float> frames(1024 * AudioRing::kChannels);
     for (int b = 0; b < 2000; ++b) {
-      for (int i = 0; i < 1024; ++i)
-        for (int c = 0; c < AudioRing::kChannels; ++c)
-          frames[static_cast<size_t>(i * AudioRing::kChannels + c)] = static_cast<float>((b * 1024 + i) % 4096) / 4096.0f;
+      for (int i = 0; i < 1024; ++i) {
+        const float value = static_cast<float>((b * 1024 + i) % 4096) / 4096.0f;
+        for (int c = 0; c < AudioRing::kChannels; ++c) frames[static_cast<size_t>(i * AudioRing::kChannels + c)] = value;
+      }
       rig.ring.WriteFrames(frames.data(), AudioRing::kChannels, 1024);
     }
     done.store(true);
