@@ -22,10 +22,13 @@
 #include "engine/audio_ring.h"
 #include "engine/output_guard.h"
 #include "engine/peak_meter.h"
+#include "engine/playout_state.h"
+#include "engine/receive_source.h"
 #include "engine/send_tap.h"
 #include "platform/iplug/icolor.h"
 #include "platform/iplug/iplug_vst3.h"
 #include "platform/iplug/reaper_host.h"
+#include "plugin/block_parameters.h"
 #include "plugin/parameters.h"
 #include "plugin/text_settings.h"
 #include "transport/srt/apply_srt_url.h"
@@ -42,6 +45,8 @@ class Osmivane final : public iplug::IPlugVST3, private SrtUrlParameterSink {
   // ---- framework overrides
   int32_t getParamStringByValue(uint32_t paramId, double normalized, char16_t* string) override;
   std::string GetStatusLines() const override;
+  // Audio thread: pass-through, send taps, receive playout, output guard.
+  void ProcessBlock(iplug::sample** inputs, iplug::sample** outputs, int nFrames) override;
   // host_integration.cpp: looks up REAPER's track functions, then the
   // framework's own initialize. Host main thread, before processing.
   int32_t initialize(const iplug::HostContext& context) override;
@@ -60,6 +65,8 @@ class Osmivane final : public iplug::IPlugVST3, private SrtUrlParameterSink {
   void SetParameterAndInformHost(int paramIdx, double plainValue) override;
   // The current plain value of every parameter, in index order.
   std::vector<double> ParameterValues() const;
+  // The group size chosen by "Channels" (0 = all the track or source has).
+  int SelectedChannelCount() const;
 
   // ---- text settings (text_settings.cpp): copies, under mSettingsMutex
   SendSettings GetSendSettings() const;
@@ -133,6 +140,12 @@ class Osmivane final : public iplug::IPlugVST3, private SrtUrlParameterSink {
 
   bool OutputGuardEnabled() const { return mOutputGuard.enabled; }
   AudioRing& ReceiveRing() { return *mReceiveRing; }
+  // The receive playout's shared counters (dropouts, ppm, receiving, trim).
+  PlayoutState& Playout() { return mPlayout; }
+  // What the receivers publish for the playout; they fill it as they run.
+  ReceiveSource& Receivers() { return mReceiveSource; }
+  // Editor: the receive output's peaks since the last take.
+  std::array<float, 8> TakeReceivePeaks() { return TakePeaks(mReceivePeaks); }
 
   // The editor's draw scale for a window of width x height on a screen of
   // the given scale: the largest that fits the 880 x 562 layout, 1 when that
@@ -141,6 +154,10 @@ class Osmivane final : public iplug::IPlugVST3, private SrtUrlParameterSink {
 
  private:
   void InitParameters();
+  BlockParameters ReadBlockParameters() const;
+  // Audio thread: plays the receive ring into the outputs (active), or lets
+  // the received output fade out after Receive mode was left (not active).
+  void RenderReceive(double** outputs, int nOut, int n, bool active);
   // SrtUrlParameterSink
   double ParameterMin(int paramIdx) const override { return GetParam(paramIdx)->GetMin(); }
   double ParameterMax(int paramIdx) const override { return GetParam(paramIdx)->GetMax(); }
@@ -188,14 +205,18 @@ class Osmivane final : public iplug::IPlugVST3, private SrtUrlParameterSink {
   std::string mChosenListenAddress;
   float mPassThroughGain = 1.0f;
   std::unique_ptr<AudioRing> mReceiveRing;
-  // The receive playout state and the two receivers, bound to mReceiveRing,
-  // land with the receive path; the NDI finder lease with the NDI receiver.
+  PlayoutState mPlayout;
+  // The two receivers, bound to mReceiveRing and mPlayout, land with the
+  // receive transports and publish their stream facts here; the NDI finder
+  // lease lands with the NDI receiver.
+  ReceiveSource mReceiveSource;
   bool mReceiveActive = false;
   int mLastSourceGeneration = 0;
   double mLastTarget = -1.0;
   float mOutputFade = 0.0f;
   float mLastReceiveGain = 0.0f;
   PeakMeters mReceivePeaks{};
+  BlockParameters mBlock;  // audio thread: the parameters as this block read them
   // Set on the UI thread by the preset store, read by chunk calls on the
   // host's main thread.
   std::atomic<bool> mPresetIo{false};

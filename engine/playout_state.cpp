@@ -1,0 +1,241 @@
+#include "engine/playout_state.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/fill_silence.h"
+
+namespace osmivane {
+namespace {
+
+uint64_t Frames(double seconds, double rate) { return static_cast<uint64_t>(std::llround(seconds * rate)); }
+
+}  // namespace
+
+double PlayoutState::EngineRate(double sampleRate) { return std::max(1000.0, sampleRate); }
+
+double PlayoutState::TargetLimit(double rate, uint64_t capacity, int blockFrames) {
+  const int64_t room = static_cast<int64_t>(capacity) - static_cast<int64_t>(Frames(kHeadroomSeconds, rate)) -
+                       2 * static_cast<int64_t>(std::max(blockFrames, 0));
+  return room > 0 ? static_cast<double>(room) / rate : 0.0;
+}
+
+void PlayoutState::Reset(AudioRing& ring, double targetSeconds, double sampleRate) {
+  target = targetSeconds;
+  playing = false;
+  fade = 0.0f;
+  mode = kSteady;
+  driftIntegral = 0.0;
+  rate = EngineRate(sampleRate);
+  fadeStep = static_cast<float>(1.0 / (rate * 0.01));
+  ResetDrift();
+  ring.SetReadPos(ring.WritePos());
+  trim.store(0.0, std::memory_order_relaxed);
+  ppm.store(0.0, std::memory_order_relaxed);
+  receiving.store(false, std::memory_order_relaxed);
+  hostRate.store(rate, std::memory_order_relaxed);
+  resetCount.fetch_add(1, std::memory_order_relaxed);
+}
+
+void PlayoutState::ChangeSource(AudioRing& ring) {
+  if (!playing) {
+    ring.SetReadPos(ring.WritePos());
+  } else if (mode == kSteady) {
+    countDropoutOnApply = false;
+    ResetDrift();
+  }
+  if (playing) mode = kNewSource;
+}
+
+void PlayoutState::ChangeTarget(double targetSeconds) {
+  const double diff = targetSeconds - target;
+  target = targetSeconds;
+  if (!playing || std::fabs(diff) <= 0.02) return;
+  if (mode == kSteady) {
+    countDropoutOnApply = false;
+    mode = diff > 0.0 ? kRebuffer : kSkipAhead;
+    ResetDrift();
+  } else if (diff > 0.0) {
+    if (mode != kNewSource) mode = kRebuffer;
+  } else if (mode == kRemap) {
+    mode = kSkipAhead;
+  }
+}
+
+void PlayoutState::DropToTarget(AudioRing& ring, uint64_t targetFrames) {
+  const uint64_t w = ring.WritePos();
+  if (w - ring.ReadPos() > targetFrames) ring.SetReadPos(w - targetFrames);
+}
+
+void PlayoutState::ApplyPendingAction(AudioRing& ring, uint64_t targetFrames) {
+  if (countDropoutOnApply) CountDropout();
+  switch (mode) {
+    case kSkipAhead: DropToTarget(ring, targetFrames); break;
+    case kRebuffer: playing = false; break;
+    case kNewSource:
+      playing = false;
+      ring.SetReadPos(ring.WritePos());
+      break;
+    case kRemap:
+    case kSteady: break;
+  }
+  appliedMap = requestedMap;
+  mode = kSteady;
+  ResetDrift();
+}
+
+void PlayoutState::Play(AudioRing& ring, double* const* outputs, int nOut, int start, int chunk, int remaining) {
+  chunk = std::clamp(chunk, 0, kMaxChunk);
+  const uint64_t R = static_cast<uint64_t>(std::max(remaining, 0));
+  const uint64_t T = Frames(std::max(target, 0.0), rate) + R;  // counted from the end of the host block
+  const uint64_t H = Frames(kHeadroomSeconds, rate);
+  const uint64_t L = Frames(0.01, rate) / 2 + R;  // low-water mark, 5 ms
+  uint64_t fill = ring.Fill();
+
+  if (fill > ring.Capacity()) {  // lapped: the frames at readPos are gone
+    DropToTarget(ring, T);
+    if (playing) CountDropout();
+    playing = true;
+    fade = 0.0f;
+    mode = kSteady;
+    ResetDrift();
+    fill = ring.Fill();
+  }
+  if (playing && mode != kSteady && fade <= 0.0f) {
+    ApplyPendingAction(ring, T);
+    fill = ring.Fill();
+  }
+  if (!playing) {
+    appliedMap = requestedMap;
+    if (fill < T) {
+      receiving.store(false, std::memory_order_relaxed);
+      FillSilence(outputs, nOut, start, chunk);
+      return;
+    }
+    if (fill > T + H) {
+      DropToTarget(ring, T);
+      fill = ring.Fill();
+    }
+    playing = true;
+    fade = 0.0f;
+    ResetDrift();
+  }
+  if (fill > T + H && mode == kSteady) {
+    mode = kSkipAhead;
+    countDropoutOnApply = true;
+    ResetDrift();
+  }
+  if (!(appliedMap == requestedMap) && mode == kSteady) {
+    mode = kRemap;
+    countDropoutOnApply = false;
+    ResetDrift();
+  }
+
+  const float fadeTarget = fill >= L && mode == kSteady ? 1.0f : 0.0f;
+  const float stepUp = fadeStep;
+  // A fade-out ends before the buffered frames do.
+  const float stepDown =
+      std::max(static_cast<float>(fade / static_cast<double>(std::max<uint64_t>(fill, 1))), fadeStep);
+
+  const uint64_t m = std::min<uint64_t>(static_cast<uint64_t>(chunk), fill);
+  if (m > 0) {
+    const uint64_t from = ring.ReadPos();
+    if (!ring.CopyOut(from, m, scratch.data())) {  // torn: the writer is overwriting these frames
+      DropToTarget(ring, T);
+      CountDropout();
+      fade = 0.0f;
+      mode = kSteady;
+      ResetDrift();
+      FillSilence(outputs, nOut, start, chunk);
+      return;
+    }
+    ring.SetReadPos(from + m);
+  }
+  RenderFrames(outputs, nOut, start, m, fadeTarget, stepUp, stepDown);
+  if (m < static_cast<uint64_t>(chunk)) {
+    FillSilence(outputs, nOut, start + static_cast<int>(m), chunk - static_cast<int>(m));
+    fade = 0.0f;
+  }
+  if (fill < L && fade <= 0.0f) {  // ran dry
+    CountDropout();
+    playing = false;
+    mode = kSteady;
+    ResetDrift();
+  }
+  receiving.store(playing, std::memory_order_relaxed);
+  if (playing && mode == kSteady && fill >= L) {
+    UpdateDrift(static_cast<double>(fill - m) / rate, static_cast<double>(chunk) / rate);
+  }
+}
+
+void PlayoutState::RenderFrames(double* const* outputs, int nOut, int start, uint64_t frames, float fadeTarget,
+                                float stepUp, float stepDown) {
+  const ChannelMap map = appliedMap;
+  // Channels beyond the ring's 8 cannot be played; a map never asks for them,
+  // but the bound keeps a bad map from reading past a frame.
+  const int lastSource = map.fold ? map.first + 1 : map.first;
+  int fed = std::min(nOut, map.count);
+  fed = std::min(fed, AudioRing::kChannels - lastSource);
+  fed = std::max(fed, 0);
+  for (uint64_t j = 0; j < frames; ++j) {
+    fade = fadeTarget > fade ? std::min(fade + stepUp, fadeTarget) : std::max(fade - stepDown, fadeTarget);
+    const float g = map.outOfRange ? 0.0f : fade;
+    const float* frame = scratch.data() + j * AudioRing::kChannels;
+    const int i = start + static_cast<int>(j);
+    for (int c = 0; c < fed; ++c) {
+      const int s = map.first + c;
+      const float value = map.fold ? (frame[s] + frame[s + 1]) * 0.5f : frame[s];
+      outputs[c][i] = static_cast<double>(value * g);
+    }
+    for (int c = fed; c < nOut; ++c) outputs[c][i] = 0.0;
+  }
+}
+
+void PlayoutState::UpdateDrift(double fillSeconds, double elapsedSeconds) {
+  windowMinimum = windowMinimum < 0.0 ? fillSeconds : std::min(fillSeconds, windowMinimum);
+  windowElapsed += elapsedSeconds;
+  if (windowElapsed < 0.5) return;
+  windowMinima[static_cast<size_t>(windowIndex)] = windowMinimum;
+  windowIndex = (windowIndex + 1) % 4;
+  windowElapsed = 0.0;
+  windowMinimum = -1.0;
+
+  // The filled window minima, sorted ascending (insertion: at most four).
+  std::array<double, 4> v{};
+  size_t k = 0;
+  for (double minimum : windowMinima) {
+    if (minimum < 0.0) continue;
+    size_t j = k++;
+    for (; j > 0 && v[j - 1] > minimum; --j) v[j] = v[j - 1];
+    v[j] = minimum;
+  }
+  const size_t half = k / 2;
+  const double median = k % 2 == 1 ? v[half] : (v[half - 1] + v[half]) * 0.5;
+
+  if (k == 4 && v[0] - target > std::max(target * 0.5, 0.02)) {
+    // Even the smallest of the last four minima is far above the target.
+    if (mode == kSteady) {
+      mode = kSkipAhead;
+      countDropoutOnApply = true;
+      ResetDrift();
+    }
+    return;
+  }
+  const double err = median - target;
+  const double p = err * 0.05;
+  const double i = driftIntegral + err * 0.000625 * 0.5;
+  // The integral does not wind up while the output is saturated in the
+  // direction of the error.
+  if (std::fabs(p + i) <= kTrimLimit || (p + i) * err < 0.0) driftIntegral = std::clamp(i, -kTrimLimit, kTrimLimit);
+  trim.store(std::clamp(p + driftIntegral, -kTrimLimit, kTrimLimit), std::memory_order_relaxed);
+  ppm.store(driftIntegral * 1000000.0, std::memory_order_relaxed);
+}
+
+void PlayoutState::ResetDrift() {
+  windowMinima.fill(-1.0);
+  windowMinimum = -1.0;
+  windowIndex = 0;
+  windowElapsed = 0.0;
+}
+
+}  // namespace osmivane

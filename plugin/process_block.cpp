@@ -1,0 +1,77 @@
+// Osmivane::ProcessBlock: the plug-in's work on the host's audio thread. No
+// lock, no allocation, no waiting for a transport.
+
+#include <algorithm>
+
+#include "engine/channel_selection.h"
+#include "engine/copy_inputs_to_outputs.h"
+#include "engine/db_to_gain.h"
+#include "engine/denormal_guard.h"
+#include "engine/fill_silence.h"
+#include "engine/gain_ramp.h"
+#include "plugin/osmivane.h"
+
+namespace osmivane {
+
+BlockParameters Osmivane::ReadBlockParameters() const {
+  BlockParameters block;
+  block.sampleRate = GetSampleRate();
+  block.offline = GetRenderingOffline();
+  block.maxBlockFrames = GetBlockSize();
+  block.mode = IntValue(kMode);
+  block.bypass = IsOn(kBypass);
+  block.ndiLevel = Value(kNdiLevel);
+  block.srtLevel = Value(kSrtLevel);
+  block.receiveFrom = IntValue(kReceiveFrom);
+  block.receiveLevel = Value(kReceiveLevel);
+  block.receiveBuffer = Value(kReceiveBuffer);
+  block.groupSize = SelectedChannelCount();
+  block.playChannels = IntValue(kPlayChannels);
+  return block;
+}
+
+void Osmivane::ProcessBlock(iplug::sample** inputs, iplug::sample** outputs, int nFrames) {
+  const DenormalGuard denormals;
+  mBlock = ReadBlockParameters();
+  const int nIn = inputs != nullptr ? NInChansConnected() : 0;
+  const int nOut = outputs != nullptr ? NOutChansConnected() : 0;
+  const int n = std::max(nFrames, 0);
+
+  CopyInputsToOutputs(inputs, nIn, outputs, nOut, n);
+  const bool receiving = mBlock.mode == 1 && !mBlock.bypass;
+
+  // The taps read the inputs, never the faded outputs. "Bypass" does not stop
+  // them here: the idle work stops the senders, which disables their taps.
+  if (!mBlock.offline && mBlock.mode != 1) {
+    int ch = 0;
+    if (nIn > 0) {
+      const int c = std::clamp(nIn, 1, 8);
+      ch = mBlock.groupSize > 0 ? std::min(c, mBlock.groupSize) : c;
+    }
+    mNdiSendTap.Write(inputs, ch, n, DbToGain(mBlock.ndiLevel));
+    mSrtSendTap.Write(inputs, ch, n, DbToGain(mBlock.srtLevel));
+  }
+
+  if (receiving) {
+    if (mPassThroughGain > 0.0f) {
+      // Fade the passed-through input out first; the stream starts in a later block.
+      ApplyGainRamp(mPassThroughGain, outputs, nOut, n, true, mBlock.sampleRate);
+      mReceiveActive = false;
+    } else if (mBlock.offline) {
+      FillSilence(outputs, nOut, 0, n);
+      mReceiveActive = false;
+    } else {
+      RenderReceive(outputs, nOut, n, true);
+    }
+  } else if (mReceiveActive && mOutputFade > 0.0f) {
+    // The received audio fades out before the input comes back.
+    RenderReceive(outputs, nOut, n, false);
+  } else {
+    mReceiveActive = false;
+    ApplyGainRamp(mPassThroughGain, outputs, nOut, n, false, mBlock.sampleRate);
+  }
+
+  if (mOutputGuard.Apply(outputs, nOut, n)) mReceiveActive = false;  // the next receive block starts afresh
+}
+
+}  // namespace osmivane

@@ -1,0 +1,340 @@
+#include "engine/playout_state.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/playout/playout_rig.h"
+
+namespace osmivane {
+namespace {
+
+using testing::Pattern;
+using testing::PlayoutRig;
+
+// Frames of the 80 ms target at 48 kHz, and of the 250 ms headroom.
+constexpr uint64_t kTarget = 3840;
+constexpr uint64_t kHeadroom = 12000;
+
+// Prefills the target and plays until the fade-in is long over.
+void StartPlaying(PlayoutRig& rig) {
+  rig.Write(kTarget);
+  rig.Steady(8);
+  ASSERT_TRUE(rig.Receiving());
+  ASSERT_EQ(rig.state.fade, 1.0f);
+}
+
+// The target is counted from the end of the host block: a chunk plays once
+// the ring holds 3840 frames plus the frames left in the block from it on.
+TEST(PlayoutStart, WaitsForTargetPlusTheRestOfTheBlockThenPlaysTheWrittenAudioFadingIn) {
+  const struct {
+    uint64_t buffered;
+    int firstPlayed;  // first output frame that plays; -1: the block stays silent
+  } cases[] = {{kTarget + 512, 0}, {kTarget + 511, 256}, {kTarget + 256, 256}, {kTarget + 255, -1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.buffered << " frames buffered");
+    PlayoutRig rig;
+    rig.Write(c.buffered);
+    rig.Block();
+    EXPECT_EQ(rig.Receiving(), c.firstPlayed >= 0);
+    float fade = 0.0f;
+    int fadeInFrames = 0;
+    for (int i = 0; i < rig.block; ++i) {
+      const bool playing = c.firstPlayed >= 0 && i >= c.firstPlayed;
+      if (playing) {
+        fade = std::min(fade + rig.state.fadeStep, 1.0f);
+        if (fade < 1.0f) ++fadeInFrames;
+      }
+      for (int ch = 0; ch < 2; ++ch) {
+        const double expected = playing ? static_cast<double>(Pattern(i - c.firstPlayed, ch) * fade) : 0.0;
+        ASSERT_EQ(rig.out[ch][i], expected) << "frame " << i << " channel " << ch;
+      }
+    }
+    if (c.firstPlayed == 0) {
+      EXPECT_EQ(fadeInFrames, 479);  // full level from the 480th frame
+    }
+    EXPECT_EQ(rig.Dropouts(), 0);
+  }
+}
+
+TEST(PlayoutStart, MoreThanTargetPlusHeadroomBufferedStartsAtTheTarget) {
+  PlayoutRig rig;
+  rig.Write(kTarget + 512 + kHeadroom + 100);
+  rig.Block();
+  EXPECT_EQ(rig.ring.WritePos() - rig.ring.ReadPos(), kTarget);
+  EXPECT_EQ(rig.Dropouts(), 0);
+}
+
+TEST(PlayoutStart, UnusedOutputsAreSilent) {
+  PlayoutRig rig(48000.0, 0.08, 512, 4);
+  StartPlaying(rig);
+  for (int i = 0; i < rig.block; ++i) {
+    EXPECT_NE(rig.out[0][i], 0.0);
+    EXPECT_EQ(rig.out[2][i], 0.0);
+    EXPECT_EQ(rig.out[3][i], 0.0);
+  }
+}
+
+struct Disturbance {
+  std::string name;
+  std::function<void(PlayoutRig&)> apply;
+  int dropouts;
+};
+
+// Each disturbance hits a rig that plays steadily; the rig then runs on with
+// the writer keeping pace. Counted dropouts are audible interruptions only:
+// actions the user asked for fade out and in without counting.
+TEST(PlayoutDisturbance, CountsOneDropoutPerInterruptionAndNoneForRequestedChanges) {
+  const Disturbance cases[] = {
+      {"lapped read", [](PlayoutRig& rig) { rig.Write(rig.ring.Capacity() + 1); }, 1},
+      {"torn read",
+       [](PlayoutRig& rig) {
+         // The writer announces a block that overwrites the frames being read.
+         rig.ring.BeginWrite(rig.ring.Capacity());
+         rig.state.Play(rig.ring, rig.ptrs.data(), rig.nOut, 0, 256, 256);
+         for (int c = 0; c < rig.nOut; ++c)
+           for (int i = 0; i < 256; ++i) ASSERT_EQ(rig.out[c][i], 0.0) << "a torn chunk is silent";
+       },
+       1},
+      {"ran dry",
+       [](PlayoutRig& rig) {
+         for (int b = 0; b < 20; ++b) rig.Block();
+         EXPECT_FALSE(rig.Receiving());
+       },
+       1},
+      {"self-raised skip ahead", [](PlayoutRig& rig) { rig.Write(kTarget + 512 + kHeadroom + 1000); }, 1},
+      {"buffer raised 80 to 200 ms", [](PlayoutRig& rig) { rig.state.ChangeTarget(0.2); }, 0},
+      {"buffer lowered 80 to 40 ms", [](PlayoutRig& rig) { rig.state.ChangeTarget(0.04); }, 0},
+      {"buffer lowered 80 to 70 ms", [](PlayoutRig& rig) { rig.state.ChangeTarget(0.07); }, 0},
+      {"remap", [](PlayoutRig& rig) { rig.state.requestedMap = ChannelMap{1, 1, false, false}; }, 0},
+      {"new source", [](PlayoutRig& rig) { rig.state.ChangeSource(rig.ring); }, 0},
+  };
+  for (const auto& disturbance : cases) {
+    SCOPED_TRACE(disturbance.name);
+    PlayoutRig rig;
+    StartPlaying(rig);
+    disturbance.apply(rig);
+    rig.Steady(60);
+    EXPECT_EQ(rig.Dropouts(), disturbance.dropouts);
+    EXPECT_TRUE(rig.Receiving());
+    EXPECT_EQ(rig.state.mode, kSteady);
+    EXPECT_EQ(rig.state.fade, 1.0f);
+    EXPECT_EQ(rig.state.appliedMap, rig.state.requestedMap);
+  }
+}
+
+TEST(PlayoutDisturbance, RaisedBufferFadesOutThenIsSilentUntilTheNewTargetIsHeld) {
+  PlayoutRig rig;
+  StartPlaying(rig);
+  rig.state.ChangeTarget(0.2);
+  rig.Steady(2);  // fades out over 480 frames; the next chunk stops playing
+  EXPECT_FALSE(rig.state.playing);
+  int silentBlocks = 0;
+  while (!rig.Receiving() && silentBlocks < 100) {
+    rig.Steady(1);
+    if (!rig.Receiving()) {
+      EXPECT_TRUE(rig.BlockIsSilent());
+      ++silentBlocks;
+    }
+  }
+  // 9600 + 512 frames must be held; each silent block adds 512.
+  EXPECT_GE(rig.ring.WritePos() - rig.ring.ReadPos() + 512, 9600u + 512u);
+  EXPECT_GT(silentBlocks, 5);
+}
+
+TEST(PlayoutDisturbance, SmallBufferChangeActsThroughTheTargetAlone) {
+  PlayoutRig rig;
+  StartPlaying(rig);
+  rig.state.ChangeTarget(0.07);
+  EXPECT_EQ(rig.state.mode, kSteady);
+  const uint64_t next = rig.ring.ReadPos();
+  rig.Steady(1);
+  for (int i = 0; i < rig.block; ++i) ASSERT_EQ(rig.out[0][i], static_cast<double>(Pattern(next + i, 0)));
+}
+
+TEST(PlayoutDisturbance, NewSourceWhileBufferingEmptiesTheRingAtOnce) {
+  PlayoutRig rig;
+  rig.Write(1000);
+  rig.Block();
+  rig.state.ChangeSource(rig.ring);
+  EXPECT_EQ(rig.ring.ReadPos(), rig.ring.WritePos());
+  EXPECT_EQ(rig.state.mode, kSteady);
+}
+
+TEST(PlayoutDisturbance, NewSourceWhilePlayingEmptiesTheRingAfterTheFade) {
+  PlayoutRig rig;
+  StartPlaying(rig);
+  rig.state.ChangeSource(rig.ring);
+  EXPECT_NE(rig.ring.ReadPos(), rig.ring.WritePos());
+  rig.Block();
+  rig.Block();
+  EXPECT_EQ(rig.ring.ReadPos(), rig.ring.WritePos());
+  EXPECT_FALSE(rig.Receiving());
+}
+
+TEST(PlayoutChannels, MapsFoldsAndSilencesChannels) {
+  const struct {
+    ChannelMap map;
+    int output;
+    int source;  // source channel heard in that output; -1 = silence
+    bool fold;   // the average of source and source + 1
+  } cases[] = {
+      {{0, 2, false, false}, 0, 0, false}, {{0, 2, false, false}, 1, 1, false},
+      {{0, 1, true, false}, 0, 0, true},   {{0, 1, true, false}, 1, -1, false},
+      {{2, 2, false, false}, 0, 2, false}, {{2, 2, false, false}, 1, 3, false},
+      {{2, 2, false, true}, 0, -1, false}, {{2, 2, false, true}, 1, -1, false},
+      {{7, 1, false, false}, 0, 7, false},
+      {{7, 1, true, false}, 0, -1, false},  // a fold past channel 8 plays nothing
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.map.first << "/" << c.map.count << " output " << c.output);
+    PlayoutRig rig;
+    rig.state.requestedMap = c.map;
+    rig.Write(kTarget);
+    rig.Steady(8);
+    const uint64_t frame = rig.ring.ReadPos() - static_cast<uint64_t>(rig.block);  // first frame of the block
+    float expected = 0.0f;
+    if (c.source >= 0) {
+      expected = c.fold ? (Pattern(frame, c.source) + Pattern(frame, c.source + 1)) * 0.5f : Pattern(frame, c.source);
+    }
+    EXPECT_EQ(rig.out[c.output][0], static_cast<double>(expected));
+  }
+}
+
+TEST(PlayoutDrift, OneWindowTenMillisecondsAboveTargetGivesProportionalAndIntegralTrim) {
+  PlayoutState state;
+  state.target = 0.08;
+  state.UpdateDrift(0.09, 0.25);
+  EXPECT_EQ(state.trim.load(), 0.0);  // the window is not over yet
+  state.UpdateDrift(0.09, 0.25);
+  EXPECT_DOUBLE_EQ(state.driftIntegral, 0.01 * 0.0003125);
+  EXPECT_DOUBLE_EQ(state.trim.load(), 0.0005 + 0.01 * 0.0003125);
+  EXPECT_DOUBLE_EQ(state.ppm.load(), 3.125);
+}
+
+TEST(PlayoutDrift, MedianOfTheWindowMinimaDrivesTheTrim) {
+  PlayoutState state;
+  state.target = 0.08;
+  // Window minima 0.08, 0.10, 0.07: median 0.08 gives no error in the third window.
+  for (double fill : {0.08, 0.10, 0.07}) {
+    state.UpdateDrift(fill + 0.01, 0.25);
+    state.UpdateDrift(fill, 0.25);
+  }
+  const double integralBefore = state.driftIntegral;
+  EXPECT_NEAR(state.trim.load(), integralBefore, 1e-15);
+}
+
+TEST(PlayoutDrift, FarAboveTargetForFourWindowsSkipsAheadWithoutTouchingTrim) {
+  PlayoutState state;
+  state.target = 0.08;  // far above: more than 0.08 + max(0.04, 0.02)
+  for (int w = 0; w < 3; ++w) state.UpdateDrift(0.125, 0.5);
+  const double trim = state.trim.load();
+  EXPECT_GT(trim, 0.0);
+  state.UpdateDrift(0.125, 0.5);
+  EXPECT_EQ(state.mode, kSkipAhead);
+  EXPECT_TRUE(state.countDropoutOnApply);
+  EXPECT_EQ(state.trim.load(), trim);
+  EXPECT_EQ(state.windowMinima[0], -1.0);  // the windows restart
+}
+
+TEST(PlayoutDrift, IntegralDoesNotWindUpWhileTheTrimIsSaturated) {
+  PlayoutState state;
+  state.target = 0.08;
+  state.UpdateDrift(0.18, 0.5);  // 100 ms above: the proportional term alone saturates
+  EXPECT_EQ(state.driftIntegral, 0.0);
+  EXPECT_EQ(state.trim.load(), 0.001);
+  state.ResetDrift();  // each step judges one window alone
+  state.UpdateDrift(0.0, 0.5);  // 80 ms below: saturated the other way, still no wind-up
+  EXPECT_EQ(state.driftIntegral, 0.0);
+  EXPECT_EQ(state.trim.load(), -0.001);
+  state.driftIntegral = 0.0005;
+  state.ResetDrift();
+  state.UpdateDrift(0.07, 0.5);  // 10 ms below, within the limit: the integral unwinds
+  EXPECT_DOUBLE_EQ(state.driftIntegral, 0.0005 - 0.01 * 0.0003125);
+  EXPECT_NEAR(state.trim.load(), -0.0005 + 0.0005 - 0.01 * 0.0003125, 1e-15);
+}
+
+TEST(PlayoutDrift, ResetDriftKeepsTheIntegral) {
+  PlayoutState state;
+  state.driftIntegral = 0.0002;
+  state.UpdateDrift(0.1, 0.3);
+  state.ResetDrift();
+  EXPECT_EQ(state.driftIntegral, 0.0002);
+  EXPECT_EQ(state.windowMinimum, -1.0);
+  EXPECT_EQ(state.windowElapsed, 0.0);
+  for (double m : state.windowMinima) EXPECT_EQ(m, -1.0);
+}
+
+TEST(PlayoutReset, ResetDropsTheBufferClearsTheControllerAndTellsTheReceivers) {
+  PlayoutRig rig;
+  StartPlaying(rig);
+  rig.state.driftIntegral = 0.0003;
+  rig.state.trim = 0.0003;
+  const int resets = rig.state.resetCount.load();
+  rig.state.Reset(rig.ring, 0.1, 96000.0);
+  EXPECT_EQ(rig.ring.ReadPos(), rig.ring.WritePos());
+  EXPECT_EQ(rig.state.driftIntegral, 0.0);
+  EXPECT_EQ(rig.state.trim.load(), 0.0);
+  EXPECT_EQ(rig.state.hostRate.load(), 96000.0);
+  EXPECT_EQ(rig.state.fadeStep, static_cast<float>(1.0 / 960.0));
+  EXPECT_EQ(rig.state.resetCount.load(), resets + 1);
+  EXPECT_FALSE(rig.state.playing);
+}
+
+TEST(PlayoutReset, EngineRateIsAtLeastOneThousand) {
+  EXPECT_EQ(PlayoutState::EngineRate(500.0), 1000.0);
+  EXPECT_EQ(PlayoutState::EngineRate(0.0), 1000.0);
+  EXPECT_EQ(PlayoutState::EngineRate(44100.0), 44100.0);
+}
+
+TEST(PlayoutTargetLimit, TargetHeadroomAndBlocksFitTheRing) {
+  const struct {
+    double rate;
+    int block;
+    double limit;
+  } cases[] = {
+      {48000.0, 512, (262144.0 - 12000 - 1024) / 48000.0},
+      {384000.0, 512, (262144.0 - 96000 - 1024) / 384000.0},
+      {384000.0, 4096, (262144.0 - 96000 - 8192) / 384000.0},
+      {1000.0, 200000, 0.0},
+  };
+  for (const auto& c : cases) {
+    const double limit = PlayoutState::TargetLimit(c.rate, 262144, c.block);
+    EXPECT_DOUBLE_EQ(limit, c.limit) << c.rate << " " << c.block;
+  }
+  EXPECT_GT(PlayoutState::TargetLimit(192000.0, 262144, 512), 1.0);  // 1000 ms still fits at 192 kHz
+}
+
+// A writer thread racing ahead of the playout, lapping it again and again:
+// the reader must resynchronise and count dropouts, and never let a frame
+// that the writer was overwriting reach an output. Every channel of a
+// written frame holds the same value, so a torn frame shows as a mismatch.
+TEST(PlayoutConcurrency, AWriterRacingAheadNeverTearsAFrameIntoTheOutput) {
+  PlayoutRig rig;
+  std::atomic<bool> done{false};
+  std::thread writer([&] {
+    std::vector<float> frames(1024 * AudioRing::kChannels);
+    for (int b = 0; b < 2000; ++b) {
+      for (int i = 0; i < 1024; ++i) {
+        const float value = static_cast<float>((b * 1024 + i) % 4096) / 4096.0f;
+        for (int c = 0; c < AudioRing::kChannels; ++c) frames[static_cast<size_t>(i * AudioRing::kChannels + c)] = value;
+      }
+      rig.ring.WriteFrames(frames.data(), AudioRing::kChannels, 1024);
+    }
+    done.store(true);
+  });
+  int blocks = 0;
+  while (!done.load() || blocks < 100) {
+    rig.Block();
+    ++blocks;
+    for (int i = 0; i < rig.block; ++i) ASSERT_EQ(rig.out[0][i], rig.out[1][i]) << "block " << blocks << " frame " << i;
+  }
+  writer.join();
+}
+
+}  // namespace
+}  // namespace osmivane
