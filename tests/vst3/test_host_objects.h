@@ -48,7 +48,7 @@ inline const v3_bstream_cpp MemoryStream::kTable = [] {
   t.stream.read = [](void* self, void* buffer, int32_t n, int32_t* got) -> v3_result {
     auto* s = F::Of(self);
     const size_t take = std::min(static_cast<size_t>(n), s->bytes.size() - s->pos);
-    std::memcpy(buffer, s->bytes.data() + s->pos, take);
+    if (take > 0) std::memcpy(buffer, s->bytes.data() + s->pos, take);
     s->pos += take;
     if (got) *got = static_cast<int32_t>(take);
     return V3_OK;
