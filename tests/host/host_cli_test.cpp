@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/host_program.h"
 #include "tests/support/tone.h"
 #include "tools/host/wav_reader.h"
 #include "tools/host/wav_writer.h"
@@ -27,53 +28,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Result {
-  int exit = -1;
-  std::string out;
-  std::string err;
-};
+using Result = osmivane::testing::HostResult;
+using HostCli = osmivane::testing::HostProgramTest;
+using osmivane::testing::HostProgramTest;
 
-std::string Slurp(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-}
-
-std::string ShellQuote(const std::string& arg) {
-  std::string out = "'";
-  for (char c : arg) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
-
-class HostCli : public ::testing::Test {
- protected:
-  void SetUp() override {
-    mDir = fs::temp_directory_path() /
-           ("osmivane-host-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(mDir);
-    fs::create_directories(mDir);
-    // Keep the plug-in's update check on this machine.
-    ::setenv("QUORVELLAN_LICENCE_DIR", (mDir / "licences").c_str(), 1);
-    ::setenv("QUORVELLAN_UPDATES_URL", "http://127.0.0.1:9/updates.json", 1);
-  }
-  void TearDown() override { fs::remove_all(mDir); }
-
-  fs::path Path(const std::string& name) const { return mDir / name; }
-
-  Result Host(const std::vector<std::string>& args, const std::string& env = "") const {
-    std::string command = env + " " + ShellQuote(OSMIVANE_HOST_PATH);
-    for (const auto& a : args) command += " " + ShellQuote(a);
-    command += " >" + ShellQuote(Path("stdout").string()) + " 2>" + ShellQuote(Path("stderr").string());
-    const int status = std::system(command.c_str());
-    Result r;
-    r.exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.out = Slurp(Path("stdout"));
-    r.err = Slurp(Path("stderr"));
-    return r;
-  }
-
-  fs::path mDir;
-};
+std::string Slurp(const fs::path& path) { return osmivane::testing::ReadWholeFile(path); }
 
 bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 

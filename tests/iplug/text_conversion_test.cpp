@@ -2,6 +2,7 @@
 
 #include "platform/iplug/iplug_vst3.h"
 #include "platform/iplug/vst3/plugin_object.h"
+#include "platform/vst3abi/speaker_arrangement.h"
 
 namespace iplug {
 namespace {
@@ -31,7 +32,7 @@ TEST(TextConversion, FixedBufferIsTerminatedAndNeverSplitsAPair) {
 TEST(ChannelLayouts, OnlyEqualInputAndOutputCountsAreOffered) {
   EXPECT_EQ(vst3::ParseChannelCounts("1-1 4-4 6-6 8-8 2-2"), (std::vector<int>{1, 4, 6, 8, 2}));
   EXPECT_EQ(vst3::ParseChannelCounts("1-2 2-2 9-9 x"), (std::vector<int>{2}));
-  for (int n : {1, 2, 4, 6, 8}) EXPECT_EQ(__builtin_popcountll(vst3::ArrangementFor(n)), n);
+  for (int n : {1, 2, 4, 6, 8}) EXPECT_EQ(__builtin_popcountll(SpeakerArrangementFor(n)), n);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/host_program.h"
 #include "tests/support/tone.h"
 #include "tools/host/wav_reader.h"
 #include "tools/host/wav_writer.h"
@@ -25,39 +26,17 @@ namespace fs = std::filesystem;
 
 constexpr int kRate = 48000;
 
-std::string ShellQuote(const std::string& arg) {
-  std::string out = "'";
-  for (char c : arg) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
-
 bool SameBits(float a, float b) { return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b); }
 
-class HostRun : public ::testing::Test {
+class HostRun : public osmivane::testing::HostProgramTest {
  protected:
-  void SetUp() override {
-    mDir = fs::temp_directory_path() / ("osmivane-process-" + std::to_string(::getpid()) + "-" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(mDir);
-    fs::create_directories(mDir);
-    // Keep the plug-in's update check on this machine.
-    ::setenv("QUORVELLAN_LICENCE_DIR", (mDir / "licences").c_str(), 1);
-    ::setenv("QUORVELLAN_UPDATES_URL", "http://127.0.0.1:9/updates.json", 1);
-  }
-  void TearDown() override { fs::remove_all(mDir); }
-
-  std::string Path(const std::string& name) const { return (mDir / name).string(); }
-
   // Writes `input` to in.wav, runs the host on it with `args` and reads out.wav.
   WavAudio Run(const WavAudio& input, const std::vector<std::string>& args, const std::string& env = "") {
     EXPECT_EQ(WriteWavFile(Path("in.wav"), input), "");
-    std::string command = env + " timeout 60 " + ShellQuote(OSMIVANE_HOST_PATH) + " run " +
-                          ShellQuote(OSMIVANE_BUNDLE_PATH) + " --input " + ShellQuote(Path("in.wav")) +
-                          " --output " + ShellQuote(Path("out.wav"));
-    for (const auto& a : args) command += " " + ShellQuote(a);
-    command += " >" + ShellQuote(Path("log")) + " 2>&1";
-    const int status = std::system(command.c_str());
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command;
+    std::vector<std::string> all = {"run", OSMIVANE_BUNDLE_PATH, "--input", Path("in.wav"), "--output", Path("out.wav")};
+    all.insert(all.end(), args.begin(), args.end());
+    const osmivane::testing::HostResult result = Host(all, env);
+    EXPECT_EQ(result.exit, 0) << result.out << result.err;
     WavReadResult r = ReadWavFile(Path("out.wav"));
     EXPECT_TRUE(r.audio) << r.error;
     return r.audio.value_or(WavAudio{});
@@ -67,8 +46,6 @@ class HostRun : public ::testing::Test {
     const size_t frames = static_cast<size_t>(seconds * kRate);
     return WavAudio{kRate, channels, osmivane::testing::MakeTone(channels, frames, kRate, 997, 0.5)};
   }
-
-  fs::path mDir;
 };
 
 float At(const WavAudio& audio, size_t frame, int channel) {

@@ -15,6 +15,11 @@
 
 namespace osmivane::testing {
 
+inline std::string ReadWholeFile(const std::filesystem::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
 struct HostResult {
   int exit = -1;
   std::string out;
@@ -36,16 +41,13 @@ class HostProgramTest : public ::testing::Test {
   }
   void TearDown() override { std::filesystem::remove_all(mDir); }
 
-  std::string Path(const std::string& name) const { return (mDir / name).string(); }
+  std::filesystem::path Path(const std::string& name) const { return mDir / name; }
 
-  static std::string Slurp(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  }
+  static std::string Slurp(const std::filesystem::path& path) { return ReadWholeFile(path); }
 
-  // `osmivane-host run BUNDLE args...`
-  HostResult Run(const std::vector<std::string>& args) const {
-    std::string command = Quote(OSMIVANE_HOST_PATH) + " run " + Quote(OSMIVANE_BUNDLE_PATH);
+  // `osmivane-host args...`, with `env` (assignments) before it, bounded in time.
+  HostResult Host(const std::vector<std::string>& args, const std::string& env = "") const {
+    std::string command = env + " timeout 120 " + Quote(OSMIVANE_HOST_PATH);
     for (const auto& a : args) command += " " + Quote(a);
     command += " >" + Quote(Path("stdout")) + " 2>" + Quote(Path("stderr"));
     const int status = std::system(command.c_str());
@@ -56,13 +58,20 @@ class HostProgramTest : public ::testing::Test {
     return r;
   }
 
- private:
+  // `osmivane-host run BUNDLE args...`
+  HostResult Run(const std::vector<std::string>& args) const {
+    std::vector<std::string> all = {"run", OSMIVANE_BUNDLE_PATH};
+    all.insert(all.end(), args.begin(), args.end());
+    return Host(all);
+  }
+
   static std::string Quote(const std::string& arg) {
     std::string out = "'";
     for (char c : arg) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
     return out + "'";
   }
 
+ private:
   std::filesystem::path mDir;
 };
 

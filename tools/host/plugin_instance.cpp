@@ -1,5 +1,7 @@
 #include "tools/host/plugin_instance.h"
 
+#include "platform/vst3abi/speaker_arrangement.h"
+
 #include <bit>
 
 #include "tools/host/attribute_list.h"
@@ -11,20 +13,6 @@
 namespace osmivane::host {
 namespace {
 
-// The arrangement a DAW offers for a channel count: mono, stereo, quad, 5.1,
-// 7.1; other counts take the first speakers in order.
-v3_speaker_arrangement ArrangementFor(int channels) {
-  switch (channels) {
-    case 1: return V3_SPEAKER_M;
-    case 2: return V3_SPEAKER_L | V3_SPEAKER_R;
-    case 4: return V3_SPEAKER_L | V3_SPEAKER_R | V3_SPEAKER_LS | V3_SPEAKER_RS;
-    case 6: return V3_SPEAKER_L | V3_SPEAKER_R | V3_SPEAKER_C | V3_SPEAKER_LFE | V3_SPEAKER_LS | V3_SPEAKER_RS;
-    case 8:
-      return V3_SPEAKER_L | V3_SPEAKER_R | V3_SPEAKER_C | V3_SPEAKER_LFE | V3_SPEAKER_LS | V3_SPEAKER_RS |
-             V3_SPEAKER_SL | V3_SPEAKER_SR;
-    default: return channels >= 1 && channels < 64 ? (uint64_t{1} << channels) - 1 : 0;
-  }
-}
 
 bool IsZeroId(const v3_tuid id) {
   for (int i = 0; i < 16; ++i) {
@@ -198,7 +186,7 @@ bool PluginInstance::SetChannels(int channels, std::string& error) {
   }
   std::vector<v3_speaker_arrangement> in(static_cast<size_t>(inputs), 0);
   std::vector<v3_speaker_arrangement> out(static_cast<size_t>(outputs), 0);
-  in[0] = out[0] = ArrangementFor(channels);
+  in[0] = out[0] = SpeakerArrangementFor(channels);
   const bool accepted = mProcessor->proc.set_bus_arrangements(mProcessor.Get(), in.data(), inputs, out.data(),
                                                               outputs) == V3_OK;
   v3_speaker_arrangement gotIn = 0;

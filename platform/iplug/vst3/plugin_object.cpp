@@ -1,5 +1,7 @@
 #include "platform/iplug/vst3/plugin_object.h"
 
+#include "platform/vst3abi/speaker_arrangement.h"
+
 #include <algorithm>
 #include <bit>
 #include <cstdlib>
@@ -35,18 +37,6 @@ std::vector<int> ParseChannelCounts(const std::string& channelIO) {
   return counts;
 }
 
-v3_speaker_arrangement ArrangementFor(int channels) {
-  switch (channels) {
-    case 1: return V3_SPEAKER_M;
-    case 2: return V3_SPEAKER_L | V3_SPEAKER_R;
-    case 4: return V3_SPEAKER_L | V3_SPEAKER_R | V3_SPEAKER_LS | V3_SPEAKER_RS;
-    case 6: return V3_SPEAKER_L | V3_SPEAKER_R | V3_SPEAKER_C | V3_SPEAKER_LFE | V3_SPEAKER_LS | V3_SPEAKER_RS;
-    case 8:
-      return V3_SPEAKER_L | V3_SPEAKER_R | V3_SPEAKER_C | V3_SPEAKER_LFE | V3_SPEAKER_LS | V3_SPEAKER_RS |
-             V3_SPEAKER_SL | V3_SPEAKER_SR;
-    default: return 0;
-  }
-}
 
 // ---- function tables -------------------------------------------------------
 
@@ -220,7 +210,7 @@ PluginObject::PluginObject(std::unique_ptr<IPlugVST3> plugin)
   mChannels = std::find(mChannelCounts.begin(), mChannelCounts.end(), 2) != mChannelCounts.end()
                   ? 2
                   : mChannelCounts.front();
-  mArrangement = ArrangementFor(mChannels);
+  mArrangement = SpeakerArrangementFor(mChannels);
   mPlugin->SetChannelConnections(mChannels, mChannels);
   mPlugin->SetHostEditSink(this);
   mScratchFrames = std::max(kDefaultScratchFrames, mPlugin->GetBlockSize());

@@ -107,7 +107,5 @@ class PluginObject final : public HostEditSink {
 // Parses a channel I/O string such as "1-1 2-2" into the counts offered where
 // inputs equal outputs.
 std::vector<int> ParseChannelCounts(const std::string& channelIO);
-// The speaker arrangement a host is offered for a channel count.
-v3_speaker_arrangement ArrangementFor(int channels);
 
 }  // namespace iplug::vst3
