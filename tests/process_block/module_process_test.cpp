@@ -73,20 +73,8 @@ class ModuleProcess : public ::testing::Test {
     std::vector<float*> inPtrs, outPtrs;
     for (auto& ch : input) inPtrs.push_back(ch.data());
     for (auto& ch : output) outPtrs.push_back(ch.data());
-    v3_audio_bus_buffers in{static_cast<int32_t>(input.size()), 0, {}};
-    in.channel_buffers_32 = inPtrs.data();
-    v3_audio_bus_buffers out{static_cast<int32_t>(output.size()), 0, {}};
-    out.channel_buffers_32 = outPtrs.data();
-    v3_process_data data{};
-    data.process_mode = mode;
-    data.symbolic_sample_size = V3_SAMPLE_32;
-    data.nframes = static_cast<int32_t>(input[0].size());
-    data.num_input_buses = 1;
-    data.num_output_buses = 1;
-    data.inputs = &in;
-    data.outputs = &out;
-    data.input_params = changes ? changes->Ptr() : nullptr;
-    EXPECT_EQ(v3_cpp_obj(processor)->process(processor, &data), V3_OK);
+    EXPECT_EQ(ProcessFloatBlock(processor, inPtrs, outPtrs, static_cast<int32_t>(input[0].size()), changes, mode),
+              V3_OK);
     return output;
   }
 

@@ -120,19 +120,7 @@ class ModuleTest : public ::testing::Test {
   std::vector<std::vector<float>> RunInPlace(std::vector<std::vector<float>> audio, ParamChanges* changes = nullptr) {
     std::vector<float*> ptrs;
     for (auto& ch : audio) ptrs.push_back(ch.data());
-    v3_audio_bus_buffers in{static_cast<int32_t>(audio.size()), 0, {}};
-    in.channel_buffers_32 = ptrs.data();
-    v3_audio_bus_buffers out = in;
-    v3_process_data data{};
-    data.process_mode = V3_REALTIME;
-    data.symbolic_sample_size = V3_SAMPLE_32;
-    data.nframes = static_cast<int32_t>(audio[0].size());
-    data.num_input_buses = 1;
-    data.num_output_buses = 1;
-    data.inputs = &in;
-    data.outputs = &out;
-    data.input_params = changes ? changes->Ptr() : nullptr;
-    EXPECT_EQ(v3_cpp_obj(processor)->process(processor, &data), V3_OK);
+    EXPECT_EQ(ProcessFloatBlock(processor, ptrs, ptrs, static_cast<int32_t>(audio[0].size()), changes), V3_OK);
     return audio;
   }
 

@@ -113,6 +113,27 @@ inline const v3_param_changes_cpp ParamChanges::kTable = [] {
   return t;
 }();
 
+// Runs one block of 32-bit audio through the processor, with one bus each way;
+// input and output may be the same buffers.
+inline v3_result ProcessFloatBlock(v3_audio_processor** processor, std::vector<float*>& inputs,
+                                   std::vector<float*>& outputs, int32_t frames, ParamChanges* changes = nullptr,
+                                   int32_t mode = V3_REALTIME) {
+  v3_audio_bus_buffers in{static_cast<int32_t>(inputs.size()), 0, {}};
+  in.channel_buffers_32 = inputs.data();
+  v3_audio_bus_buffers out{static_cast<int32_t>(outputs.size()), 0, {}};
+  out.channel_buffers_32 = outputs.data();
+  v3_process_data data{};
+  data.process_mode = mode;
+  data.symbolic_sample_size = V3_SAMPLE_32;
+  data.nframes = frames;
+  data.num_input_buses = 1;
+  data.num_output_buses = 1;
+  data.inputs = &in;
+  data.outputs = &out;
+  data.input_params = changes ? changes->Ptr() : nullptr;
+  return v3_cpp_obj(processor)->process(processor, &data);
+}
+
 // The module, loaded the way a host does.
 class Module {
  public:
