@@ -45,14 +45,19 @@ std::vector<float> ToneBlock(int rate, int frames) {
   return block;
 }
 
-void BM_Mux302m8Channels(benchmark::State& state) {
-  SrtSendStream s;
+// A send stream of 8-channel 302M PCM at 48 kHz, begun.
+void Begin302m8Channels(SrtSendStream& s) {
   SrtStreamFormat f;
   f.pcm = true;
   f.channels = 8;
   std::string reason;
   s.Configure(f, 48000, reason);
   s.Begin();
+}
+
+void BM_Mux302m8Channels(benchmark::State& state) {
+  SrtSendStream s;
+  Begin302m8Channels(s);
   const auto block = ToneBlock(48000, 480);
   CountingSink sink;
   for (auto _ : state) s.WriteBlock(block.data(), 1920, 480, sink);
@@ -107,12 +112,7 @@ void BM_Ffmpeg302m8ChannelsReference(benchmark::State& state) {
   // Ours on the same 30 s, timed the same way (wall clock, whole job).
   const auto block = ToneBlock(48000, 480);
   SrtSendStream s;
-  SrtStreamFormat f;
-  f.pcm = true;
-  f.channels = 8;
-  std::string reason;
-  s.Configure(f, 48000, reason);
-  s.Begin();
+  Begin302m8Channels(s);
   CountingSink sink;
   const auto t0 = std::chrono::steady_clock::now();
   for (int b = 0; b < seconds * 100; ++b) s.WriteBlock(block.data(), 1920, 480, sink);
