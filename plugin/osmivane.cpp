@@ -40,10 +40,8 @@ Osmivane::Osmivane(const iplug::InstanceInfo& info)
   mAccentIndex.store(5);
   // The editor hooks: no graphics layer yet, so the module offers no view and
   // these are never called.
-  mMakeGraphicsFunc = [this]() -> iplug::IGraphics* {
-    (void)EditorScale(GetEditorWidth(), GetEditorHeight(), mScreenScale.load());
-    return nullptr;
-  };
+  // The graphics object, made at EditorScale, comes with the graphics layer.
+  mMakeGraphicsFunc = []() -> iplug::IGraphics* { return nullptr; };
   mLayoutFunc = [](iplug::IGraphics*) {};
 }
 
