@@ -66,6 +66,7 @@ void IPlugVST3::SendParameterValueFromUI(int paramIdx, double normalizedValue) {
   if (paramIdx < 0 || paramIdx >= NParams()) return;
   GetParam(paramIdx)->SetNormalized(normalizedValue);
   OnParamChange(paramIdx);
+  OnParamChangeUI(paramIdx, kUI);
   if (HostEditSink* sink = mEditSink.load(std::memory_order_acquire)) {
     sink->PerformEdit(static_cast<uint32_t>(paramIdx), GetParam(paramIdx)->GetNormalized());
   }
