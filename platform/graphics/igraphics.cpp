@@ -47,6 +47,11 @@ IGraphics::~IGraphics() { RemoveAllControls(); }
 
 void IGraphics::SetBackend(std::unique_ptr<DrawBackend> backend) {
   mBackend = std::move(backend);
+  // The fonts live in the NanoVG context: the new one gets them too.
+  const auto fonts = std::move(mFonts);
+  mFonts.clear();
+  for (const auto& [id, file] : fonts) LoadFont(id.c_str(), file.c_str());
+  SetAllControlsDirty();
   MarkRegionDirty(GetBounds());
 }
 
@@ -250,7 +255,11 @@ bool IGraphics::LoadFont(const char* fontId, const char* fileName) {
   const EmbeddedFile file = FindEmbeddedFile(fileName);
   if (!file) return false;
   // fontstash only reads the bytes; they live as long as the module.
-  return nvgCreateFontMem(vg, fontId, const_cast<unsigned char*>(file.data), static_cast<int>(file.size), 0) >= 0;
+  if (nvgCreateFontMem(vg, fontId, const_cast<unsigned char*>(file.data), static_cast<int>(file.size), 0) < 0) {
+    return false;
+  }
+  mFonts.emplace_back(fontId, fileName);
+  return true;
 }
 
 ISVG IGraphics::LoadSVG(const char* fileName, const char*, float) {

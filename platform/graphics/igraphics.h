@@ -208,6 +208,7 @@ class IGraphics {
   bool mRecording = false;
   std::vector<DrawCall> mRecorded;
   std::vector<IControl*> mLastDrawn;
+  std::vector<std::pair<std::string, std::string>> mFonts;  // id, file
 };
 
 }  // namespace iplug
