@@ -81,6 +81,7 @@ void TsMuxer::Begin(bool pcm, std::string_view serviceName) {
   mForceTables = true;
   mTablesSent = false;
   mPcrSent = false;
+  mLastUnitTime = 0;
 }
 
 uint8_t TsMuxer::NextCounter(uint16_t pid) {
@@ -102,7 +103,13 @@ void TsMuxer::WriteAccessUnit(const uint8_t* payload, size_t size, uint64_t t, T
     mTablesSent = true;
     mLastTablesTime = t;
   }
-  const bool withPcr = !(mPcrSent && t < mLastPcrTime + kPcrInterval);
+  // A PCR whenever the next unit, as far from this one as this one is from
+  // the last, would lie more than 40 ms after the last PCR: waiting until 40 ms
+  // have passed would leave gaps of up to 40 ms plus a unit (42.7 ms for AAC at
+  // 48 kHz), which broadcast analysers flag.
+  const uint64_t spacing = t - mLastUnitTime;
+  mLastUnitTime = t;
+  const bool withPcr = !mPcrSent || t + spacing > mLastPcrTime + kPcrInterval;
   if (withPcr) {
     mLastPcrTime = t;
     mPcrSent = true;

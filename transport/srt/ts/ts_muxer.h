@@ -1,8 +1,8 @@
 #pragma once
 // TsMuxer: writes the one-program transport stream of the SRT sender: PAT, PMT
 // and a DVB SDT naming the service, then each access unit as one PES packet on
-// the audio PID, with a PCR at most every 40 ms of stream time and the tables
-// again every 100 ms.
+// the audio PID, with PCRs never more than 40 ms of stream time apart and the
+// tables again every 100 ms.
 //
 // Used by one thread (the sender's); holds no buffers of its own beyond one
 // 188-byte packet on the stack per call, so nothing is allocated per packet.
@@ -54,6 +54,7 @@ class TsMuxer {
   bool mPcrSent = false;
   uint64_t mLastTablesTime = 0;
   uint64_t mLastPcrTime = 0;
+  uint64_t mLastUnitTime = 0;  // sample time of the previous access unit
 };
 
 }  // namespace osmivane::srt
