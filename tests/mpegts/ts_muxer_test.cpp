@@ -64,19 +64,24 @@ TEST(TsTables, PatAndPmtAreTheExactSections) {
   }
 }
 
-TEST(TsTables, SdtNamesProviderAndServiceCutByBytes) {
+// ASCII names go as they are; others get the UTF-8 table selector 0x15 that
+// DVB receivers read, and every name is cut to its byte count on a character
+// boundary, the selector included.
+TEST(TsTables, SdtNamesProviderAndServiceInUtf8CutOnCharacters) {
   struct Case {
     std::string name;
     std::string written;
   };
   const std::string longName(100, 'x');
-  // "é" is two bytes; a cut at byte 80 may fall inside it: the cut is by bytes.
-  const std::string accented = std::string(79, 'a') + "\xC3\xA9";
+  const std::string e = "\xC3\xA9";  // two bytes
   const Case cases[] = {
       {"Test Feed", "Test Feed"},
       {"", ""},
       {longName, longName.substr(0, 80)},
-      {accented, accented.substr(0, 80)},
+      {"Caf" + e, "\x15" "Caf" + e},
+      {std::string(78, 'a') + e, "\x15" + std::string(78, 'a')},       // 81 bytes with the selector
+      {std::string(77, 'a') + e + "b", "\x15" + std::string(77, 'a') + e},
+      {std::string(50, '\xE2'), "\x15" + std::string(50, '\xE2')},  // no UTF-8: kept as bytes
   };
   for (const Case& c : cases) {
     TsMuxer m = Begun(false, c.name);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/utf8_cut.h"
 #include "transport/srt/ts/psi_section.h"
 #include "transport/srt/ts/ts_constants.h"
 
@@ -71,12 +72,30 @@ size_t AdaptationSize(size_t remaining, bool pcr) {
   return pcr ? kPcrFieldSize : 0;
 }
 
+// A DVB text without a leading character-table byte is read in the default
+// Latin table; 0x15 selects UTF-8. ASCII reads the same either way and keeps
+// no selector.
+constexpr char kUtf8TableSelector = 0x15;
+
+bool IsAscii(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// A name as the SDT carries it, at most `maxBytes` with its selector, cut on
+// a character boundary.
+std::string DvbName(std::string_view name, size_t maxBytes) {
+  if (IsAscii(name)) return std::string(CutUtf8(name, maxBytes));
+  std::string field(1, kUtf8TableSelector);
+  field += CutUtf8(name, maxBytes - 1);
+  return field;
+}
+
 }  // namespace
 
 void TsMuxer::Begin(bool pcm, std::string_view serviceName) {
   mPcm = pcm;
-  mServiceName.assign(serviceName);
-  mProviderName = "Quorvellan";
+  mServiceName = DvbName(serviceName, kMaxServiceBytes);
+  mProviderName = DvbName(kProviderName, kMaxProviderBytes);
   mCounters = {};
   mForceTables = true;
   mTablesSent = false;
@@ -141,9 +160,9 @@ void TsMuxer::WritePmt(TsPacketSink& out) {
 }
 
 void TsMuxer::WriteSdt(TsPacketSink& out) {
-  // Names are cut by bytes, not characters, to fit one packet.
-  const size_t p = std::min(mProviderName.size(), kMaxProviderBytes);
-  const size_t sn = std::min(mServiceName.size(), kMaxServiceBytes);
+  // Both names were made to fit one packet when the stream began.
+  const size_t p = mProviderName.size();
+  const size_t sn = mServiceName.size();
   const size_t loop = 5 + p + sn;
   uint8_t s[160];
   size_t n = sizeof(kSdtHead);

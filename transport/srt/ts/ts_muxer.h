@@ -19,8 +19,10 @@ namespace osmivane::srt {
 
 class TsMuxer {
  public:
+  // The SDT's names, in bytes with their character-table selector.
   static constexpr size_t kMaxProviderBytes = 40;
   static constexpr size_t kMaxServiceBytes = 80;
+  static constexpr std::string_view kProviderName = "Quorvellan";
 
   // Restarts the stream for a new connection: codec, service name, counters
   // from 0, tables and a PCR due with the next access unit.
@@ -46,8 +48,10 @@ class TsMuxer {
   uint8_t NextCounter(uint16_t pid);
 
   bool mPcm = false;
+  // As the SDT carries them: cut to their byte counts on a character
+  // boundary, with the UTF-8 selector when not plain ASCII.
   std::string mServiceName;
-  std::string mProviderName = "Quorvellan";
+  std::string mProviderName{kProviderName};
   std::array<uint8_t, 4> mCounters{};  // continuity counters, 0..15, by Slot
   bool mForceTables = true;
   bool mTablesSent = false;
