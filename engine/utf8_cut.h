@@ -11,8 +11,9 @@
 
 namespace osmivane {
 
-// The longest prefix of `text` of at most `maxBytes` bytes that ends on a
-// character boundary. Bytes that are no UTF-8 are cut as bytes.
+// The first `maxBytes` bytes of `text` (all of it when shorter), less a last
+// character that they hold only part of: so also a text that someone else cut
+// to a buffer comes back valid. Bytes that are no UTF-8 are kept as bytes.
 std::string_view CutUtf8(std::string_view text, size_t maxBytes);
 
 }  // namespace osmivane

@@ -25,6 +25,8 @@ TEST(CutUtf8, EndsOnACharacterBoundary) {
       {"\xF0\x9F\x8E\xB5x", 4, "\xF0\x9F\x8E\xB5"},
       {"\xC3\xA9\xC3\xA9", 3, "\xC3\xA9"},
       {"a\x80\x80\x80\x80\x80", 4, "a\x80\x80\x80"},  // no UTF-8: cut as bytes
+      {"\xFF\xFF\xFF", 2, "\xFF\xFF"},
+      {"ab\xC3", 80, "ab"},  // cut short by someone else: the broken end goes
   };
   for (const Case& c : cases) EXPECT_EQ(CutUtf8(c.text, c.maxBytes), c.cut) << c.text << " / " << c.maxBytes;
 }

@@ -81,7 +81,7 @@ TEST(TsTables, SdtNamesProviderAndServiceInUtf8CutOnCharacters) {
       {"Caf" + e, "\x15" "Caf" + e},
       {std::string(78, 'a') + e, "\x15" + std::string(78, 'a')},       // 81 bytes with the selector
       {std::string(77, 'a') + e + "b", "\x15" + std::string(77, 'a') + e},
-      {std::string(50, '\xE2'), "\x15" + std::string(50, '\xE2')},  // no UTF-8: kept as bytes
+      {std::string(50, '\xFF'), "\x15" + std::string(50, '\xFF')},  // no UTF-8: kept as bytes
   };
   for (const Case& c : cases) {
     TsMuxer m = Begun(false, c.name);
