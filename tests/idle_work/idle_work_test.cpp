@@ -243,6 +243,20 @@ TEST(Rebuild, LayoutParametersAskAndTheIdleWorkConsumesWithoutEditor) {
   }
 }
 
+// The editor's setters and pasted addresses change parameters from the
+// interface side; a new "Mode" must still bring the new layout.
+TEST(Rebuild, AModeChangeSentFromTheInterfaceAsksForTheNewLayout) {
+  auto p = NewPlugin();
+  p->OnIdle();
+  ASSERT_FALSE(p->RebuildPending());
+  p->SendParameterValueFromUI(kMode, 1.0);
+  EXPECT_TRUE(p->RebuildPending());
+  p->OnIdle();
+  ASSERT_FALSE(p->RebuildPending());
+  p->SetParameterAndInformHost(kMode, 0.0);
+  EXPECT_TRUE(p->RebuildPending());
+}
+
 TEST(EditorSize, ConstraintCases) {
   struct Case {
     float scale;
