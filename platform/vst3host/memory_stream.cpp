@@ -1,4 +1,4 @@
-#include "tools/host/memory_stream.h"
+#include "platform/vst3host/memory_stream.h"
 
 #include <algorithm>
 #include <cstring>
@@ -6,8 +6,8 @@
 
 namespace osmivane::host {
 
-const BStreamTable MemoryStream::kTable = [] {
-  BStreamTable t{};
+const v3_bstream_cpp MemoryStream::kTable = [] {
+  v3_bstream_cpp t{};
   FaceT::FillUnknown(t);
   t.stream.read = [](void* self, void* buffer, int32_t count, int32_t* done) {
     return FaceT::Of(self)->Read(buffer, count, done);
@@ -27,7 +27,7 @@ const BStreamTable MemoryStream::kTable = [] {
 }();
 
 v3_result MemoryStream::Query(const v3_tuid iid, void** out) {
-  if (SameIid(iid, v3_funknown_iid) || SameIid(iid, v3_bstream_iid)) {
+  if (vst3abi::SameIid(iid, v3_funknown_iid) || vst3abi::SameIid(iid, v3_bstream_iid)) {
     *out = mFace.Pointer();
     return V3_OK;
   }

@@ -1,4 +1,4 @@
-#include "tools/host/reaper_host.h"
+#include "platform/vst3host/reaper_stand_in.h"
 
 #include <cstring>
 
@@ -16,7 +16,7 @@ uint32_t NativeColour(uint32_t rgb) {
   return kCustomColourBit | (b << 16) | (g << 8) | r;
 }
 
-const v3_reaper_host_application_cpp ReaperHost::kTable = [] {
+const v3_reaper_host_application_cpp ReaperStandIn::kTable = [] {
   v3_reaper_host_application_cpp t{};
   FaceT::FillUnknown(t);
   t.reaper.get_reaper_api = [](void* self, const char* name) { return FaceT::Of(self)->GetApi(name); };
@@ -25,11 +25,11 @@ const v3_reaper_host_application_cpp ReaperHost::kTable = [] {
   return t;
 }();
 
-ReaperHost::ReaperHost(ReaperTrack track, std::set<std::string> withheld)
+ReaperStandIn::ReaperStandIn(ReaperTrack track, std::set<std::string> withheld)
     : mTrack(std::move(track)), mWithheld(std::move(withheld)) {}
 
-v3_result ReaperHost::Query(const v3_tuid iid, void** out) {
-  if (SameIid(iid, v3_funknown_iid) || SameIid(iid, v3_reaper_host_application_iid)) {
+v3_result ReaperStandIn::Query(const v3_tuid iid, void** out) {
+  if (vst3abi::SameIid(iid, v3_funknown_iid) || vst3abi::SameIid(iid, v3_reaper_host_application_iid)) {
     *out = mFace.Pointer();
     return V3_OK;
   }
@@ -37,24 +37,24 @@ v3_result ReaperHost::Query(const v3_tuid iid, void** out) {
   return V3_NO_INTERFACE;
 }
 
-void ReaperHost::SetName(const std::string& name) {
+void ReaperStandIn::SetName(const std::string& name) {
   std::lock_guard<std::mutex> lock(mMutex);
   mTrack.name = name;
 }
-void ReaperHost::SetNumber(int number) {
+void ReaperStandIn::SetNumber(double number) {
   std::lock_guard<std::mutex> lock(mMutex);
   mTrack.number = number;
 }
-void ReaperHost::SetColour(std::optional<uint32_t> colour) {
+void ReaperStandIn::SetColour(std::optional<uint32_t> colour) {
   std::lock_guard<std::mutex> lock(mMutex);
-  mTrack.colour = colour;
+  mTrack.nativeColour = colour ? NativeColour(*colour) : 0;
 }
-std::vector<std::string> ReaperHost::Requested() const {
+std::vector<std::string> ReaperStandIn::Requested() const {
   std::lock_guard<std::mutex> lock(mMutex);
   return mRequested;
 }
 
-void* ReaperHost::GetApi(const char* name) {
+void* ReaperStandIn::GetApi(const char* name) {
   if (name == nullptr) return nullptr;
   {
     std::lock_guard<std::mutex> lock(mMutex);
@@ -67,16 +67,17 @@ void* ReaperHost::GetApi(const char* name) {
   return nullptr;
 }
 
-void* ReaperHost::GetParent(uint32_t which) {
+void* ReaperStandIn::GetParent(uint32_t which) {
   std::lock_guard<std::mutex> lock(mMutex);
   return which == 1 && mTrack.exists ? &mTrackHandle : nullptr;
 }
 
-bool ReaperHost::TrackInfoString(void* track, const char* parm, char* buffer, bool set) {
+bool ReaperStandIn::TrackInfoString(void* track, const char* parm, char* buffer, bool set) {
   if (track == nullptr || parm == nullptr || buffer == nullptr || set) return false;
   if (std::strcmp(parm, "P_NAME") != 0) return false;
   auto* handle = static_cast<Track*>(track);
   std::lock_guard<std::mutex> lock(*handle->mutex);
+  if (handle->data->nameFails) return false;
   const std::string& name = handle->data->name;
   const size_t n = name.size() < kNameBufferBytes - 1 ? name.size() : kNameBufferBytes - 1;
   std::memcpy(buffer, name.data(), n);
@@ -84,18 +85,18 @@ bool ReaperHost::TrackInfoString(void* track, const char* parm, char* buffer, bo
   return true;
 }
 
-double ReaperHost::TrackInfoValue(void* track, const char* parm) {
+double ReaperStandIn::TrackInfoValue(void* track, const char* parm) {
   if (track == nullptr || parm == nullptr) return 0.0;
   auto* handle = static_cast<Track*>(track);
   std::lock_guard<std::mutex> lock(*handle->mutex);
   if (std::strcmp(parm, "I_CUSTOMCOLOR") == 0) {
-    return handle->data->colour ? static_cast<double>(NativeColour(*handle->data->colour)) : 0.0;
+    return static_cast<double>(handle->data->nativeColour);
   }
-  if (std::strcmp(parm, "IP_TRACKNUMBER") == 0) return static_cast<double>(handle->data->number);
+  if (std::strcmp(parm, "IP_TRACKNUMBER") == 0) return handle->data->number;
   return 0.0;
 }
 
-void ReaperHost::ColorFromNative(int native, int* red, int* green, int* blue) {
+void ReaperStandIn::ColorFromNative(int native, int* red, int* green, int* blue) {
   const auto v = static_cast<uint32_t>(native);
   if (red) *red = static_cast<int>(v & 0xFF);
   if (green) *green = static_cast<int>((v >> 8) & 0xFF);

@@ -1,7 +1,8 @@
 #pragma once
-// ReaperHost: a test stand-in for REAPER's host extension
-// (IReaperHostApplication), offered by the host context when asked for with
-// --reaper. getReaperApi gives three functions of REAPER's published API:
+// ReaperStandIn: a stand-in for REAPER's host extension
+// (IReaperHostApplication) for tests and for osmivane-host --reaper, offered
+// by the host context. The plug-in's side of it is iplug::ReaperHost.
+// getReaperApi gives three functions of REAPER's published API:
 //
 //   bool   GetSetMediaTrackInfo_String(MediaTrack*, const char* parm, char* buf, bool set)
 //            "P_NAME" with set false: copies the track name (at most 511 bytes and a zero)
@@ -10,7 +11,7 @@
 //            the track has a colour of its own; "IP_TRACKNUMBER": the track number
 //   void   ColorFromNative(int native, int* red, int* green, int* blue)
 //
-// and getReaperParent(1) gives the track (none with --reaper-no-track).
+// and getReaperParent(1) gives the track (none when it does not exist).
 //
 // Threads: the plug-in calls these on whatever thread it likes (its idle work);
 // the host changes the track from its main thread. The track is under mMutex.
@@ -22,21 +23,22 @@
 #include <string>
 #include <vector>
 
-#include "tools/host/com.h"
+#include "platform/vst3abi/com.h"
 
 namespace osmivane::host {
 
 struct ReaperTrack {
   bool exists = true;
   std::string name;
-  int number = 1;
-  std::optional<uint32_t> colour;  // 0xRRGGBB; none: no colour of its own
+  bool nameFails = false;  // the name call answers false
+  double number = 1;
+  uint32_t nativeColour = 0;  // REAPER's form, as NativeColour gives it; 0: none of its own
 };
 
-class ReaperHost {
+class ReaperStandIn {
  public:
   // `withheld` names functions that getReaperApi pretends not to know.
-  ReaperHost(ReaperTrack track, std::set<std::string> withheld);
+  ReaperStandIn(ReaperTrack track, std::set<std::string> withheld);
 
   void* Interface() { return mFace.Pointer(); }
   v3_result Query(const v3_tuid iid, void** out);
@@ -44,7 +46,8 @@ class ReaperHost {
   uint32_t Release() { return 1; }
 
   void SetName(const std::string& name);
-  void SetNumber(int number);
+  void SetNumber(double number);
+  // 0xRRGGBB; none: no colour of its own.
   void SetColour(std::optional<uint32_t> colour);
   // The function names the plug-in asked getReaperApi for, in order.
   std::vector<std::string> Requested() const;
@@ -61,7 +64,7 @@ class ReaperHost {
   static double V3_API TrackInfoValue(void* track, const char* parm);
   static void V3_API ColorFromNative(int native, int* red, int* green, int* blue);
 
-  using FaceT = Face<v3_reaper_host_application_cpp, ReaperHost>;
+  using FaceT = vst3abi::Face<v3_reaper_host_application_cpp, ReaperStandIn>;
   static const v3_reaper_host_application_cpp kTable;
   FaceT mFace{&kTable, this};
 

@@ -10,12 +10,12 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <mutex>
+#include <string>
 #include <vector>
 
-#include "tools/host/abi_tables.h"
-#include "tools/host/com.h"
-#include "tools/host/console.h"
+#include "platform/vst3abi/com.h"
 
 namespace osmivane::host {
 
@@ -26,8 +26,8 @@ class ComponentHandler {
     double normalized;
   };
 
-  // Prints each call when console is given.
-  explicit ComponentHandler(Console* console) : mConsole(console) {}
+  // Hands a line on each call to `print` when it is given.
+  explicit ComponentHandler(std::function<void(const std::string&)> print = {}) : mPrint(std::move(print)) {}
 
   void* Interface() { return mFace.Pointer(); }
   v3_result Query(const v3_tuid iid, void** out);
@@ -47,11 +47,11 @@ class ComponentHandler {
   v3_result End(v3_param_id id);
   v3_result Restart(int32_t flags);
 
-  using FaceT = Face<ComponentHandlerTable, ComponentHandler>;
-  static const ComponentHandlerTable kTable;
+  using FaceT = vst3abi::Face<v3_component_handler_cpp, ComponentHandler>;
+  static const v3_component_handler_cpp kTable;
   FaceT mFace{&kTable, this};
 
-  Console* mConsole;
+  std::function<void(const std::string&)> mPrint;
   std::mutex mMutex;
   std::vector<Edit> mPending;
   std::atomic<uint64_t> mPerformed{0};

@@ -1,9 +1,9 @@
-#include "tools/host/vst3_module.h"
+#include "platform/vst3host/vst3_module.h"
 
 #include <dlfcn.h>
 #include <sys/stat.h>
 
-#include "tools/host/text.h"
+#include "platform/vst3host/text.h"
 
 namespace osmivane::host {
 namespace {
@@ -74,7 +74,7 @@ bool Vst3Module::Open(const std::string& bundle, std::string& error) {
     return false;
   }
   mEntered = true;
-  mFactory = ComPtr<v3_plugin_factory_cpp>::Adopt(getFactory());
+  mFactory = vst3abi::ComPtr<v3_plugin_factory_cpp>::Adopt(getFactory());
   if (!mFactory) {
     error = "GetPluginFactory of " + mLibraryPath + " gave no factory";
     return false;

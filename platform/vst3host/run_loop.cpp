@@ -1,4 +1,4 @@
-#include "tools/host/run_loop.h"
+#include "platform/vst3host/run_loop.h"
 
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -32,7 +32,7 @@ RunLoop::~RunLoop() {
 }
 
 v3_result RunLoop::Query(const v3_tuid iid, void** out) {
-  if (SameIid(iid, v3_funknown_iid) || SameIid(iid, v3_run_loop_iid)) {
+  if (vst3abi::SameIid(iid, v3_funknown_iid) || vst3abi::SameIid(iid, v3_run_loop_iid)) {
     *out = mFace.Pointer();
     return V3_OK;
   }
@@ -42,7 +42,7 @@ v3_result RunLoop::Query(const v3_tuid iid, void** out) {
 
 v3_result RunLoop::RegisterTimer(v3_timer_handler** handler, uint64_t ms) {
   if (handler == nullptr || ms == 0) return V3_INVALID_ARG;
-  AddRefAny(handler);
+  vst3abi::AddRef(handler);
   std::lock_guard<std::mutex> lock(mMutex);
   const auto interval = std::chrono::milliseconds(ms);
   mTimers.push_back(Timer{mNextId++, handler, interval, Clock::now() + interval});
@@ -62,13 +62,13 @@ v3_result RunLoop::UnregisterTimer(v3_timer_handler** handler) {
       }
     }
   }
-  for (auto* h : gone) ReleaseAny(h);
+  for (auto* h : gone) vst3abi::Release(h);
   return gone.empty() ? V3_INVALID_ARG : V3_OK;
 }
 
 v3_result RunLoop::RegisterHandler(v3_event_handler** handler, int fd) {
   if (handler == nullptr || fd < 0) return V3_INVALID_ARG;
-  AddRefAny(handler);
+  vst3abi::AddRef(handler);
   std::lock_guard<std::mutex> lock(mMutex);
   mHandlers.push_back(FdHandler{mNextId++, handler, fd});
   return V3_OK;
@@ -87,7 +87,7 @@ v3_result RunLoop::UnregisterHandler(v3_event_handler** handler) {
       }
     }
   }
-  for (auto* h : gone) ReleaseAny(h);
+  for (auto* h : gone) vst3abi::Release(h);
   return gone.empty() ? V3_INVALID_ARG : V3_OK;
 }
 
@@ -99,8 +99,8 @@ size_t RunLoop::ReleaseAll() {
     timers.swap(mTimers);
     handlers.swap(mHandlers);
   }
-  for (auto& t : timers) ReleaseAny(t.handler);
-  for (auto& h : handlers) ReleaseAny(h.handler);
+  for (auto& t : timers) vst3abi::Release(t.handler);
+  for (auto& h : handlers) vst3abi::Release(h.handler);
   return timers.size() + handlers.size();
 }
 
@@ -164,10 +164,10 @@ void RunLoop::FireDueTimers() {
       it->due += it->interval;
       if (it->due <= now) it->due = now + it->interval;  // late: no burst of catch-up ticks
       ++mTimerCallbacks;
-      AddRefAny(handler);  // keeps it alive should the callback unregister itself
+      vst3abi::AddRef(handler);  // keeps it alive should the callback unregister itself
     }
     reinterpret_cast<v3_timer_handler_cpp*>(*handler)->timer.on_timer(handler);
-    ReleaseAny(handler);
+    vst3abi::Release(handler);
   }
 }
 
@@ -217,10 +217,10 @@ bool RunLoop::Iterate(Clock::time_point deadline) {
       auto it = std::find_if(mHandlers.begin(), mHandlers.end(), [id](const FdHandler& h) { return h.id == id; });
       if (it == mHandlers.end()) continue;
       handler = it->handler;
-      AddRefAny(handler);
+      vst3abi::AddRef(handler);
     }
     reinterpret_cast<v3_event_handler_cpp*>(*handler)->handler.on_fd_is_set(handler, fds[i].fd);
-    ReleaseAny(handler);
+    vst3abi::Release(handler);
   }
   FireDueTimers();
   return Clock::now() < deadline;

@@ -6,8 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "tools/host/abi_tables.h"
-#include "tools/host/com.h"
+#include "platform/vst3abi/com.h"
 
 namespace osmivane::host {
 
@@ -28,8 +27,8 @@ class MemoryStream {
   v3_result Write(const void* buffer, int32_t count, int32_t* done);
   v3_result Seek(int64_t pos, int32_t mode, int64_t* result);
 
-  using FaceT = Face<BStreamTable, MemoryStream>;
-  static const BStreamTable kTable;
+  using FaceT = vst3abi::Face<v3_bstream_cpp, MemoryStream>;
+  static const v3_bstream_cpp kTable;
   FaceT mFace{&kTable, this};
 
   std::vector<uint8_t> mBytes;

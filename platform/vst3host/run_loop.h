@@ -16,7 +16,7 @@
 #include <mutex>
 #include <vector>
 
-#include "tools/host/com.h"
+#include "platform/vst3abi/com.h"
 
 namespace osmivane::host {
 
@@ -70,7 +70,7 @@ class RunLoop {
   bool Iterate(Clock::time_point deadline);
   void FireDueTimers();
 
-  using FaceT = Face<v3_run_loop_cpp, RunLoop>;
+  using FaceT = vst3abi::Face<v3_run_loop_cpp, RunLoop>;
   static const v3_run_loop_cpp kTable;
   FaceT mFace{&kTable, this};
 

@@ -2,7 +2,7 @@
 // HostApplication: the host context handed to the plug-in's initialize (and
 // to factory 3). It is IHostApplication ("osmivane-host"; createInstance
 // makes messages and attribute lists), and answers queries for
-// Linux::IRunLoop with the host's run loop and, when a ReaperHost is given,
+// Linux::IRunLoop with the host's run loop and, when a ReaperStandIn is given,
 // for IReaperHostApplication.
 //
 // Owned by the host and alive until the module is unloaded; the plug-in's
@@ -13,16 +13,16 @@
 #include <string>
 #include <vector>
 
-#include "tools/host/com.h"
+#include "platform/vst3abi/com.h"
 
 namespace osmivane::host {
 
 class RunLoop;
-class ReaperHost;
+class ReaperStandIn;
 
 class HostApplication {
  public:
-  HostApplication(RunLoop* runLoop, ReaperHost* reaper) : mRunLoop(runLoop), mReaper(reaper) {}
+  HostApplication(RunLoop* runLoop, ReaperStandIn* reaper) : mRunLoop(runLoop), mReaper(reaper) {}
 
   v3_funknown** Interface() { return reinterpret_cast<v3_funknown**>(mFace.Pointer()); }
   v3_result Query(const v3_tuid iid, void** out);
@@ -36,12 +36,12 @@ class HostApplication {
  private:
   v3_result CreateInstance(const v3_tuid cid, const v3_tuid iid, void** out);
 
-  using FaceT = Face<v3_host_application_cpp, HostApplication>;
+  using FaceT = vst3abi::Face<v3_host_application_cpp, HostApplication>;
   static const v3_host_application_cpp kTable;
   FaceT mFace{&kTable, this};
 
   RunLoop* mRunLoop;
-  ReaperHost* mReaper;
+  ReaperStandIn* mReaper;
   mutable std::mutex mMutex;
   std::vector<std::string> mAsked;
 };

@@ -1,4 +1,4 @@
-#include "tools/host/param_changes.h"
+#include "platform/vst3host/param_changes.h"
 
 namespace osmivane::host {
 
@@ -21,7 +21,7 @@ const v3_param_value_queue_cpp ParameterChanges::Queue::kTable = [] {
 ParameterChanges::Queue::Queue() = default;
 
 v3_result ParameterChanges::Queue::Query(const v3_tuid iid, void** out) {
-  if (SameIid(iid, v3_funknown_iid) || SameIid(iid, v3_param_value_queue_iid)) {
+  if (vst3abi::SameIid(iid, v3_funknown_iid) || vst3abi::SameIid(iid, v3_param_value_queue_iid)) {
     *out = mFace.Pointer();
     return V3_OK;
   }
@@ -78,7 +78,7 @@ const v3_param_changes_cpp ParameterChanges::kTable = [] {
 ParameterChanges::ParameterChanges() : mQueues(kMaxQueues) {}
 
 v3_result ParameterChanges::Query(const v3_tuid iid, void** out) {
-  if (SameIid(iid, v3_funknown_iid) || SameIid(iid, v3_param_changes_iid)) {
+  if (vst3abi::SameIid(iid, v3_funknown_iid) || vst3abi::SameIid(iid, v3_param_changes_iid)) {
     *out = mFace.Pointer();
     return V3_OK;
   }

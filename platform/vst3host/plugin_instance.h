@@ -7,8 +7,8 @@
 // down in the reverse order.
 //
 // Threads: Process is the audio thread's; every other call is the main
-// thread's, as a DAW makes them. The destructor tears down; it must run
-// before the module is unloaded.
+// thread's, as a DAW makes them. Close or the destructor tears down; it must
+// run before the module is unloaded.
 
 #include <cstdint>
 #include <memory>
@@ -16,8 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "tools/host/com.h"
-#include "tools/host/vst3_module.h"
+#include "platform/vst3abi/com.h"
+#include "platform/vst3host/param_changes.h"
+#include "platform/vst3host/vst3_module.h"
 
 namespace osmivane::host {
 
@@ -32,6 +33,20 @@ struct ParamInfo {
   int32_t steps = 0;
   double defaultNormalized = 0.0;
   int32_t flags = 0;
+};
+
+// One block of 32-bit audio for process(): one bus each way, input and
+// output may be the same buffers.
+struct AudioBlock {
+  float* const* inputs = nullptr;
+  int32_t inputChannels = 0;
+  float* const* outputs = nullptr;
+  int32_t outputChannels = 0;
+  int32_t frames = 0;
+  int32_t mode = V3_REALTIME;
+  ParameterChanges* inputParams = nullptr;
+  ParameterChanges* outputParams = nullptr;
+  v3_process_context* context = nullptr;
 };
 
 // What the host tells the plug-in about its track: each field only when set.
@@ -79,7 +94,16 @@ class PluginInstance {
   bool SetControllerState(const std::vector<uint8_t>& bytes);
 
   // Audio thread.
-  v3_result Process(v3_process_data& data) { return mProcessor->proc.process(mProcessor.Get(), &data); }
+  v3_result Process(const AudioBlock& block);
+
+  // The interfaces themselves, for callers that test the ABI directly.
+  v3_component** Component() const { return reinterpret_cast<v3_component**>(mComponent.Get()); }
+  v3_audio_processor** Processor() const { return reinterpret_cast<v3_audio_processor**>(mProcessor.Get()); }
+  v3_edit_controller** Controller() const { return reinterpret_cast<v3_edit_controller**>(mController.Get()); }
+
+  // Tears down as the destructor does; returns the references the component
+  // reports after the host's last release (0: it freed itself).
+  uint32_t Close();
 
  private:
   PluginInstance() = default;
@@ -87,19 +111,19 @@ class PluginInstance {
             std::string& error);
   bool OpenSeparateController(const Vst3Module& module, HostApplication& host, std::string& error);
   void ReadParameters();
-  void Teardown();
 
-  ComPtr<v3_component_cpp> mComponent;
-  ComPtr<v3_audio_processor_cpp> mProcessor;
-  ComPtr<v3_edit_controller_cpp> mController;
-  ComPtr<v3_connection_point_cpp> mComponentPoint;
-  ComPtr<v3_connection_point_cpp> mControllerPoint;
-  ComPtr<v3_osmivane_status_cpp> mStatus;
+  vst3abi::ComPtr<v3_component_cpp> mComponent;
+  vst3abi::ComPtr<v3_audio_processor_cpp> mProcessor;
+  vst3abi::ComPtr<v3_edit_controller_cpp> mController;
+  vst3abi::ComPtr<v3_connection_point_cpp> mComponentPoint;
+  vst3abi::ComPtr<v3_connection_point_cpp> mControllerPoint;
+  vst3abi::ComPtr<v3_osmivane_status_cpp> mStatus;
   bool mSingle = true;
   bool mComponentInitialized = false;
   bool mControllerInitialized = false;
   bool mActive = false;
   bool mProcessing = false;
+  bool mClosed = false;
   std::vector<ParamInfo> mParams;
 };
 

@@ -1,9 +1,9 @@
-#include "tools/host/host_application.h"
+#include "platform/vst3host/host_application.h"
 
-#include "tools/host/attribute_list.h"
-#include "tools/host/reaper_host.h"
-#include "tools/host/run_loop.h"
-#include "tools/host/text.h"
+#include "platform/vst3host/attribute_list.h"
+#include "platform/vst3host/reaper_stand_in.h"
+#include "platform/vst3host/run_loop.h"
+#include "platform/vst3host/text.h"
 
 namespace osmivane::host {
 
@@ -23,7 +23,7 @@ std::string InterfaceName(const v3_tuid iid) {
       {v3_attribute_list_iid, "IAttributeList"},
   };
   for (const Known& k : known) {
-    if (SameIid(iid, k.iid)) return k.name;
+    if (vst3abi::SameIid(iid, k.iid)) return k.name;
   }
   return HexId(iid);
 }
@@ -48,11 +48,11 @@ v3_result HostApplication::Query(const v3_tuid iid, void** out) {
     mAsked.push_back(InterfaceName(iid));
   }
   *out = nullptr;
-  if (SameIid(iid, v3_funknown_iid) || SameIid(iid, v3_host_application_iid)) {
+  if (vst3abi::SameIid(iid, v3_funknown_iid) || vst3abi::SameIid(iid, v3_host_application_iid)) {
     *out = mFace.Pointer();
-  } else if (SameIid(iid, v3_run_loop_iid) && mRunLoop) {
+  } else if (vst3abi::SameIid(iid, v3_run_loop_iid) && mRunLoop) {
     *out = mRunLoop->Interface();
-  } else if (SameIid(iid, v3_reaper_host_application_iid) && mReaper) {
+  } else if (vst3abi::SameIid(iid, v3_reaper_host_application_iid) && mReaper) {
     *out = mReaper->Interface();
   }
   return *out ? V3_OK : V3_NO_INTERFACE;
@@ -68,9 +68,9 @@ std::vector<std::string> HostApplication::Asked() const {
 v3_result HostApplication::CreateInstance(const v3_tuid, const v3_tuid iid, void** out) {
   if (out == nullptr) return V3_INVALID_ARG;
   *out = nullptr;
-  if (SameIid(iid, v3_message_iid)) {
+  if (vst3abi::SameIid(iid, v3_message_iid)) {
     *out = HostMessage::Create()->Interface();
-  } else if (SameIid(iid, v3_attribute_list_iid)) {
+  } else if (vst3abi::SameIid(iid, v3_attribute_list_iid)) {
     *out = AttributeList::Create()->Interface();
   }
   return *out ? V3_OK : V3_NO_INTERFACE;

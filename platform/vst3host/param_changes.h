@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "tools/host/com.h"
+#include "platform/vst3abi/com.h"
 
 namespace osmivane::host {
 
@@ -46,7 +46,7 @@ class ParameterChanges {
     v3_result AddPoint(int32_t offset, double value, int32_t* index);
 
    private:
-    using FaceT = Face<v3_param_value_queue_cpp, Queue>;
+    using FaceT = vst3abi::Face<v3_param_value_queue_cpp, Queue>;
     static const v3_param_value_queue_cpp kTable;
     FaceT mFace{&kTable, this};
     v3_param_id mId = 0;
@@ -57,7 +57,7 @@ class ParameterChanges {
 
   Queue* Make(v3_param_id id, int32_t* index);
 
-  using FaceT = Face<v3_param_changes_cpp, ParameterChanges>;
+  using FaceT = vst3abi::Face<v3_param_changes_cpp, ParameterChanges>;
   static const v3_param_changes_cpp kTable;
   FaceT mFace{&kTable, this};
   std::vector<Queue> mQueues;

@@ -11,7 +11,7 @@
 #include <variant>
 #include <vector>
 
-#include "tools/host/com.h"
+#include "platform/vst3abi/com.h"
 
 namespace osmivane::host {
 
@@ -30,7 +30,7 @@ class AttributeList {
 
  private:
   using Value = std::variant<int64_t, double, std::u16string, std::vector<uint8_t>>;
-  using FaceT = Face<v3_attribute_list_cpp, AttributeList>;
+  using FaceT = vst3abi::Face<v3_attribute_list_cpp, AttributeList>;
   static const v3_attribute_list_cpp kTable;
 
   AttributeList() = default;
@@ -52,7 +52,7 @@ class HostMessage {
   uint32_t Release();
 
  private:
-  using FaceT = Face<v3_message_cpp, HostMessage>;
+  using FaceT = vst3abi::Face<v3_message_cpp, HostMessage>;
   static const v3_message_cpp kTable;
 
   HostMessage() = default;

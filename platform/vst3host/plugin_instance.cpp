@@ -1,14 +1,14 @@
-#include "tools/host/plugin_instance.h"
+#include "platform/vst3host/plugin_instance.h"
 
 #include "platform/vst3abi/speaker_arrangement.h"
 
 #include <bit>
 
-#include "tools/host/attribute_list.h"
-#include "tools/host/component_handler.h"
-#include "tools/host/host_application.h"
-#include "tools/host/memory_stream.h"
-#include "tools/host/text.h"
+#include "platform/vst3host/attribute_list.h"
+#include "platform/vst3host/component_handler.h"
+#include "platform/vst3host/host_application.h"
+#include "platform/vst3host/memory_stream.h"
+#include "platform/vst3host/text.h"
 
 namespace osmivane::host {
 namespace {
@@ -33,7 +33,7 @@ std::unique_ptr<PluginInstance> PluginInstance::Create(const Vst3Module& module,
 
 bool PluginInstance::Open(const Vst3Module& module, const ClassInfo& cls, HostApplication& host,
                           ComponentHandler& handler, std::string& error) {
-  mComponent = ComPtr<v3_component_cpp>::Adopt(module.CreateInstance(cls.classId, v3_component_iid));
+  mComponent = vst3abi::ComPtr<v3_component_cpp>::Adopt(module.CreateInstance(cls.classId, v3_component_iid));
   if (!mComponent) {
     error = "the factory cannot create an instance of class \"" + cls.name + "\"";
     return false;
@@ -70,7 +70,7 @@ bool PluginInstance::OpenSeparateController(const Vst3Module& module, HostApplic
     error = "the component offers no edit controller";
     return false;
   }
-  mController = ComPtr<v3_edit_controller_cpp>::Adopt(module.CreateInstance(controllerId, v3_edit_controller_iid));
+  mController = vst3abi::ComPtr<v3_edit_controller_cpp>::Adopt(module.CreateInstance(controllerId, v3_edit_controller_iid));
   if (!mController) {
     error = "the factory cannot create the edit controller " + HexId(controllerId);
     return false;
@@ -94,9 +94,12 @@ bool PluginInstance::OpenSeparateController(const Vst3Module& module, HostApplic
   return true;
 }
 
-PluginInstance::~PluginInstance() { Teardown(); }
+PluginInstance::~PluginInstance() {
+  if (!mClosed) Close();
+}
 
-void PluginInstance::Teardown() {
+uint32_t PluginInstance::Close() {
+  mClosed = true;
   if (mProcessing) SetProcessing(false);
   if (mActive) SetActive(false);
   if (mComponentPoint && mControllerPoint) {
@@ -112,7 +115,28 @@ void PluginInstance::Teardown() {
   mProcessor.Reset();
   if (mComponentInitialized) mComponent->base.terminate(mComponent.Get());
   mComponentInitialized = mControllerInitialized = false;
-  mComponent.Reset();
+  return mComponent.Reset();
+}
+
+v3_result PluginInstance::Process(const AudioBlock& block) {
+  v3_audio_bus_buffers in{};
+  in.num_channels = block.inputChannels;
+  in.channel_buffers_32 = const_cast<float**>(block.inputs);
+  v3_audio_bus_buffers out{};
+  out.num_channels = block.outputChannels;
+  out.channel_buffers_32 = const_cast<float**>(block.outputs);
+  v3_process_data data{};
+  data.process_mode = block.mode;
+  data.symbolic_sample_size = V3_SAMPLE_32;
+  data.nframes = block.frames;
+  data.num_input_buses = 1;
+  data.num_output_buses = 1;
+  data.inputs = &in;
+  data.outputs = &out;
+  if (block.inputParams) data.input_params = static_cast<v3_param_changes**>(block.inputParams->Interface());
+  if (block.outputParams) data.output_params = static_cast<v3_param_changes**>(block.outputParams->Interface());
+  data.ctx = block.context;
+  return mProcessor->proc.process(mProcessor.Get(), &data);
 }
 
 void PluginInstance::ReadParameters() {

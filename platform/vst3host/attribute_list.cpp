@@ -1,4 +1,4 @@
-#include "tools/host/attribute_list.h"
+#include "platform/vst3host/attribute_list.h"
 
 #include <algorithm>
 
@@ -56,7 +56,7 @@ const v3_attribute_list_cpp AttributeList::kTable = [] {
 }();
 
 v3_result AttributeList::Query(const v3_tuid iid, void** out) {
-  if (SameIid(iid, v3_funknown_iid) || SameIid(iid, v3_attribute_list_iid)) {
+  if (vst3abi::SameIid(iid, v3_funknown_iid) || vst3abi::SameIid(iid, v3_attribute_list_iid)) {
     AddRef();
     *out = mFace.Pointer();
     return V3_OK;
@@ -117,7 +117,7 @@ HostMessage::~HostMessage() {
 }
 
 v3_result HostMessage::Query(const v3_tuid iid, void** out) {
-  if (SameIid(iid, v3_funknown_iid) || SameIid(iid, v3_message_iid)) {
+  if (vst3abi::SameIid(iid, v3_funknown_iid) || vst3abi::SameIid(iid, v3_message_iid)) {
     AddRef();
     *out = mFace.Pointer();
     return V3_OK;

@@ -1,11 +1,11 @@
-#include "tools/host/component_handler.h"
+#include "platform/vst3host/component_handler.h"
 
-#include "tools/host/text.h"
+#include "platform/vst3host/text.h"
 
 namespace osmivane::host {
 
-const ComponentHandlerTable ComponentHandler::kTable = [] {
-  ComponentHandlerTable t{};
+const v3_component_handler_cpp ComponentHandler::kTable = [] {
+  v3_component_handler_cpp t{};
   FaceT::FillUnknown(t);
   t.handler.begin_edit = [](void* self, v3_param_id id) { return FaceT::Of(self)->Begin(id); };
   t.handler.perform_edit = [](void* self, v3_param_id id, double v) { return FaceT::Of(self)->Perform(id, v); };
@@ -15,7 +15,7 @@ const ComponentHandlerTable ComponentHandler::kTable = [] {
 }();
 
 v3_result ComponentHandler::Query(const v3_tuid iid, void** out) {
-  if (SameIid(iid, v3_funknown_iid) || SameIid(iid, v3_component_handler_iid)) {
+  if (vst3abi::SameIid(iid, v3_funknown_iid) || vst3abi::SameIid(iid, v3_component_handler_iid)) {
     *out = mFace.Pointer();
     return V3_OK;
   }
@@ -24,7 +24,7 @@ v3_result ComponentHandler::Query(const v3_tuid iid, void** out) {
 }
 
 v3_result ComponentHandler::Begin(v3_param_id id) {
-  if (mConsole) mConsole->Line("edit begin " + std::to_string(id));
+  if (mPrint) mPrint("edit begin " + std::to_string(id));
   return V3_OK;
 }
 
@@ -34,18 +34,18 @@ v3_result ComponentHandler::Perform(v3_param_id id, double value) {
     mPending.push_back(Edit{id, value});
   }
   ++mPerformed;
-  if (mConsole) mConsole->Line("edit perform " + std::to_string(id) + " " + FormatNumber(value));
+  if (mPrint) mPrint("edit perform " + std::to_string(id) + " " + FormatNumber(value));
   return V3_OK;
 }
 
 v3_result ComponentHandler::End(v3_param_id id) {
-  if (mConsole) mConsole->Line("edit end " + std::to_string(id));
+  if (mPrint) mPrint("edit end " + std::to_string(id));
   return V3_OK;
 }
 
 v3_result ComponentHandler::Restart(int32_t flags) {
   ++mRestarts;
-  if (mConsole) mConsole->Line("restart component " + std::to_string(flags));
+  if (mPrint) mPrint("restart component " + std::to_string(flags));
   return V3_OK;
 }
 

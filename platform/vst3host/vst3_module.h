@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/host/com.h"
+#include "platform/vst3abi/com.h"
 
 namespace osmivane::host {
 
@@ -55,6 +55,9 @@ class Vst3Module {
   const ClassInfo* FindAudioClass(const std::string& which) const;
   // A new instance answering `iid`, carrying one reference; null on failure.
   void* CreateInstance(const uint8_t* classId, const v3_tuid iid) const;
+  // The factory at the highest level it offers, for callers that test the
+  // ABI directly.
+  const vst3abi::ComPtr<v3_plugin_factory_cpp>& Factory() const { return mFactory; }
   // Factory 3's host context; false when the module has no factory 3.
   bool SetHostContext(v3_funknown** context) const;
 
@@ -65,7 +68,7 @@ class Vst3Module {
   std::string mLibraryPath;
   void* mLibrary = nullptr;
   bool mEntered = false;
-  ComPtr<v3_plugin_factory_cpp> mFactory;  // answers up to level mFactoryLevel
+  vst3abi::ComPtr<v3_plugin_factory_cpp> mFactory;  // answers up to level mFactoryLevel
   int mFactoryLevel = 1;
   FactoryInfo mInfo;
   std::vector<ClassInfo> mClasses;

@@ -1,4 +1,4 @@
-#include "tools/host/text.h"
+#include "platform/vst3host/text.h"
 
 #include <cctype>
 #include <charconv>
