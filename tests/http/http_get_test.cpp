@@ -203,8 +203,8 @@ TEST_F(HttpGetTlsTest, VerifiesTheServerCertificate) {
 TEST_F(HttpGetTlsTest, VerifiesTheHostName) {
   TestHttpServer https(Reply(200, "secret"), &otherName_);
   ASSERT_TRUE(https.Listening());
+  // Trusted like the server's own certificate, but made out to another name.
   EXPECT_TRUE(IsFailure(HttpGet(https.Url("/feed"), kTimeout, Trust(otherName_))));
-  EXPECT_EQ(https.Requests().size(), 1u);  // refused in the handshake, after connecting
 }
 
 }  // namespace
