@@ -163,7 +163,7 @@ bool JsonReader::ParseObject(JsonValue& out, int depth) {
     if (AtEnd() || text_[pos_++] != ':') return false;
     JsonValue value;
     if (!ParseValue(value, depth + 1)) return false;
-    out.object.emplace_back(std::move(key), std::move(value));
+    out.object.push_back({std::move(key), std::move(value)});
     SkipWhitespace();
     if (AtEnd()) return false;
     const char c = text_[pos_++];

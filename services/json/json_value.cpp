@@ -4,8 +4,8 @@ namespace osmivane {
 
 const JsonValue* JsonValue::Find(std::string_view key) const {
   if (type != JsonType::kObject) return nullptr;
-  for (const auto& [name, value] : object) {
-    if (name == key) return &value;
+  for (const JsonMember& member : object) {
+    if (member.key == key) return &member.value;
   }
   return nullptr;
 }

@@ -10,10 +10,11 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 namespace osmivane {
+
+struct JsonMember;
 
 enum class JsonType : int32_t {
   kNull = 0,
@@ -30,12 +31,18 @@ struct JsonValue {
   double number = 0.0;                                   // kNumber only
   std::string string;                                    // kString only; bytes as read
   std::vector<JsonValue> array;                          // kArray only, in document order
-  std::vector<std::pair<std::string, JsonValue>> object; // kObject only, in document order
+  std::vector<JsonMember> object;                        // kObject only, in document order
 
   // The value of the first member whose key has exactly these bytes; null
   // when there is none or this is not an object. Later duplicates are never
   // returned. Keys are compared byte for byte (no case folding).
   const JsonValue* Find(std::string_view key) const;
+};
+
+// One member of an object: its key as read and its value.
+struct JsonMember {
+  std::string key;
+  JsonValue value;
 };
 
 }  // namespace osmivane

@@ -19,7 +19,7 @@ void Check(bool condition) {
 int Depth(const osmivane::JsonValue& value) {
   int deepest = 0;
   for (const auto& element : value.array) deepest = std::max(deepest, 1 + Depth(element));
-  for (const auto& member : value.object) deepest = std::max(deepest, 1 + Depth(member.second));
+  for (const auto& member : value.object) deepest = std::max(deepest, 1 + Depth(member.value));
   return deepest;
 }
 

@@ -131,9 +131,9 @@ TEST(JsonReaderTest, KeepsMembersInOrderWithDuplicates) {
   ASSERT_TRUE(value);
   ASSERT_EQ(value->type, JsonType::kObject);
   ASSERT_EQ(value->object.size(), 3u);
-  EXPECT_EQ(value->object[0].first, "a");
-  EXPECT_EQ(value->object[2].first, "a");
-  EXPECT_EQ(value->object[2].second.number, 2.0);
+  EXPECT_EQ(value->object[0].key, "a");
+  EXPECT_EQ(value->object[2].key, "a");
+  EXPECT_EQ(value->object[2].value.number, 2.0);
   ASSERT_NE(value->Find("a"), nullptr);
   EXPECT_EQ(value->Find("a")->number, 1.0);
 
