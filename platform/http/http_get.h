@@ -14,6 +14,9 @@
 // hold it open (the update check's owner waits for it when it is destroyed).
 // A timeout below 1 counts as 1.
 //
+// Proxies: those of the environment (http_proxy, https_proxy, no_proxy), as
+// libcurl reads them.
+//
 // Threads: blocks the calling thread, uses no signals and keeps no state
 // between calls, so several threads may call it at once. Never call it on the
 // audio or user-interface thread.
