@@ -32,12 +32,12 @@
 #include "plugin/parameters.h"
 #include "plugin/text_settings.h"
 #include "transport/srt/apply_srt_url.h"
-#include "transport/srt/local_addresses.h"
-#include "transport/srt/network_interface.h"
+#include "transport/srt/addresses/local_addresses.h"
+#include "transport/srt/addresses/network_interface.h"
 
 namespace osmivane {
 
-class Osmivane final : public iplug::IPlugVST3, private SrtUrlParameterSink {
+class Osmivane final : public iplug::IPlugVST3, private srt::SrtUrlParameterSink {
  public:
   explicit Osmivane(const iplug::InstanceInfo& info);
   ~Osmivane() override;
@@ -127,7 +127,7 @@ class Osmivane final : public iplug::IPlugVST3, private SrtUrlParameterSink {
                    int portParamIdx, int latencyParamIdx);
   // This computer's IPv4 addresses, ranked for the listener's address row;
   // rebuilt at most every 3 s. A copy. UI thread.
-  std::vector<NetworkInterface> LocalAddresses() { return mLocalAddresses.Addresses(); }
+  std::vector<srt::NetworkInterface> LocalAddresses() { return mLocalAddresses.Addresses(); }
   // The address the listener's row shows: the chosen one while it exists,
   // else the best ranked. UI thread.
   std::string ListenAddress();
@@ -201,7 +201,7 @@ class Osmivane final : public iplug::IPlugVST3, private SrtUrlParameterSink {
   mutable std::mutex mSettingsMutex;
   SendSettings mSendSettings;
   ReceiveSettings mReceiveSettings;
-  LocalAddressCache mLocalAddresses;
+  srt::LocalAddressCache mLocalAddresses;
   std::string mChosenListenAddress;
   float mPassThroughGain = 1.0f;
   std::unique_ptr<AudioRing> mReceiveRing;

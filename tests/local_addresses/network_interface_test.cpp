@@ -1,8 +1,8 @@
-#include "transport/srt/network_interface.h"
+#include "transport/srt/addresses/network_interface.h"
 
 #include <gtest/gtest.h>
 
-namespace osmivane {
+namespace osmivane::srt {
 namespace {
 
 TEST(IsVirtualInterfaceName, MatchesFragmentsInAnyCaseAnywhereInTheName) {
@@ -53,4 +53,4 @@ TEST(RankNetworkInterfaces, SortsByRankAndKeepsTheSystemOrderWithinARank) {
 }
 
 }  // namespace
-}  // namespace osmivane
+}  // namespace osmivane::srt

@@ -10,7 +10,7 @@
 
 #include "tests/mpegts/smpte302m_reader.h"
 #include "tests/mpegts/ts_reader.h"
-#include "transport/srt/ts_constants.h"
+#include "transport/srt/ts/ts_constants.h"
 
 namespace osmivane::srt {
 namespace {

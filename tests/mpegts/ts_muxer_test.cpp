@@ -1,4 +1,4 @@
-#include "transport/srt/ts_muxer.h"
+#include "transport/srt/ts/ts_muxer.h"
 
 #include <gtest/gtest.h>
 
@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "tests/mpegts/ts_reader.h"
-#include "transport/srt/adts_header.h"
-#include "transport/srt/psi_section.h"
-#include "transport/srt/ts_constants.h"
+#include "transport/srt/codec/adts_header.h"
+#include "transport/srt/ts/psi_section.h"
+#include "transport/srt/ts/ts_constants.h"
 
 namespace osmivane::srt {
 namespace {

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "transport/srt/ts_message_sink.h"
-#include "transport/srt/ts_packet_sink.h"
+#include "transport/srt/ts/ts_message_sink.h"
+#include "transport/srt/ts/ts_packet_sink.h"
 
 namespace osmivane::testing {
 

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-namespace osmivane {
+namespace osmivane::srt {
 namespace {
 
 using std::nullopt;
@@ -176,4 +176,4 @@ TEST(MakeSrtCallerUrl, ComesBackUnchangedThroughTheParser) {
 }
 
 }  // namespace
-}  // namespace osmivane
+}  // namespace osmivane::srt

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace osmivane {
+namespace osmivane::srt {
 namespace {
 
 constexpr std::string_view kScheme = "srt://";
@@ -194,4 +194,4 @@ std::string MakeSrtCallerUrl(std::string_view host, int32_t port, std::string_vi
   return url;
 }
 
-}  // namespace osmivane
+}  // namespace osmivane::srt

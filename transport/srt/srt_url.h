@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-namespace osmivane {
+namespace osmivane::srt {
 
 // A parsed srt:// address. "Present" and "empty" differ: "streamid=" with
 // nothing after it makes the stream id present and empty.
@@ -51,4 +51,4 @@ std::string MakeSrtAddress(std::string_view host, int32_t port);
 std::string MakeSrtCallerUrl(std::string_view host, int32_t port, std::string_view streamId,
                              std::string_view passphrase);
 
-}  // namespace osmivane
+}  // namespace osmivane::srt

@@ -1,9 +1,9 @@
-#include "transport/srt/network_interface.h"
+#include "transport/srt/addresses/network_interface.h"
 
 #include <algorithm>
 #include <array>
 
-namespace osmivane {
+namespace osmivane::srt {
 namespace {
 
 // Fragments of virtual adapters' names, lower case. The first 23 are the
@@ -64,4 +64,4 @@ std::vector<NetworkInterface> RankNetworkInterfaces(std::vector<NetworkInterface
   return list;
 }
 
-}  // namespace osmivane
+}  // namespace osmivane::srt

@@ -1,4 +1,4 @@
-#include "transport/srt/aac_decoder.h"
+#include "transport/srt/codec/aac_decoder.h"
 
 #include "platform/aac/aac_decode_transform.h"
 

@@ -1,4 +1,4 @@
-#include "transport/srt/local_addresses.h"
+#include "transport/srt/addresses/local_addresses.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -8,7 +8,7 @@
 
 #include "platform/net/route_lookup.h"
 
-namespace osmivane {
+namespace osmivane::srt {
 namespace {
 
 // Any stable public address serves as the route probe: only the routing table
@@ -75,4 +75,4 @@ std::vector<NetworkInterface> LocalAddressCache::Addresses() {
   return mCache;
 }
 
-}  // namespace osmivane
+}  // namespace osmivane::srt

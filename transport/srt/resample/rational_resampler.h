@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "transport/srt/pcm_frame_sink.h"
+#include "transport/srt/resample/pcm_frame_sink.h"
 
 namespace osmivane::srt {
 

@@ -1,4 +1,4 @@
-#include "transport/srt/adts_header.h"
+#include "transport/srt/codec/adts_header.h"
 
 #include <iterator>
 

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "platform/net/adapter_list.h"
-#include "transport/srt/network_interface.h"
+#include "transport/srt/addresses/network_interface.h"
 
-namespace osmivane {
+namespace osmivane::srt {
 
 // The entries a peer can be told to call, in the system's order: addresses of
 // adapters that are up, not loopback, not link-local (169.254.x.x). An
@@ -56,4 +56,4 @@ class LocalAddressCache {
   std::optional<int64_t> mBuiltAt;  // none: never built
 };
 
-}  // namespace osmivane
+}  // namespace osmivane::srt

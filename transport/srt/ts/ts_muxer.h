@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "transport/srt/ts_packet_sink.h"
+#include "transport/srt/ts/ts_packet_sink.h"
 
 namespace osmivane::srt {
 

@@ -1,10 +1,10 @@
-#include "transport/srt/ts_muxer.h"
+#include "transport/srt/ts/ts_muxer.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "transport/srt/psi_section.h"
-#include "transport/srt/ts_constants.h"
+#include "transport/srt/ts/psi_section.h"
+#include "transport/srt/ts/ts_constants.h"
 
 namespace osmivane::srt {
 namespace {

@@ -1,4 +1,4 @@
-#include "transport/srt/psi_section.h"
+#include "transport/srt/ts/psi_section.h"
 
 #include <array>
 

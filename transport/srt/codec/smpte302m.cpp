@@ -1,9 +1,9 @@
-#include "transport/srt/smpte302m.h"
+#include "transport/srt/codec/smpte302m.h"
 
 #include <array>
 #include <cmath>
 
-#include "transport/srt/ts_constants.h"
+#include "transport/srt/ts/ts_constants.h"
 
 namespace osmivane::srt {
 namespace {

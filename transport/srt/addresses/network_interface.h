@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace osmivane {
+namespace osmivane::srt {
 
 struct NetworkInterface {
   std::string address;      // dotted decimal IPv4
@@ -31,4 +31,4 @@ int32_t AddressRank(const NetworkInterface& entry);
 // Stable sort by AddressRank: equal ranks keep the system's order.
 std::vector<NetworkInterface> RankNetworkInterfaces(std::vector<NetworkInterface> list);
 
-}  // namespace osmivane
+}  // namespace osmivane::srt

@@ -1,4 +1,4 @@
-#include "transport/srt/aac_encoder.h"
+#include "transport/srt/codec/aac_encoder.h"
 
 #include "platform/aac/aac_encode_transform.h"
 
