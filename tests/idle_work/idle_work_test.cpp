@@ -104,8 +104,7 @@ TEST(TrackLabel, LongNamesAreCutOnCharacterBoundaries) {
   std::string e277;
   for (int i = 0; i < 277; ++i) e277 += "\xC3\xA9";
 
-  ReaperHostContext reaper;
-  reaper.trackRecord = {e300, false, 1.0, 0};  // the host cuts it to 511 bytes, inside a character
+  ReaperContext reaper({true, e300, false, 1.0, 0});  // the host cuts it to 511 bytes, inside a character
   auto onReaper = PluginOn(&reaper);
   onReaper->OnIdle();
   EXPECT_EQ(onReaper->TrackLabel(), "#1: " + e255);
