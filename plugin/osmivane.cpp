@@ -119,7 +119,7 @@ std::vector<double> Osmivane::ParameterValues() const {
 
 void Osmivane::ApplySrtUrl(std::string_view pasted, std::string& host, std::string& streamId,
                            std::string& passphrase, int portParamIdx, int latencyParamIdx) {
-  osmivane::ApplySrtUrl(pasted, host, streamId, passphrase, portParamIdx, latencyParamIdx, *this);
+  srt::ApplySrtUrl(pasted, host, streamId, passphrase, portParamIdx, latencyParamIdx, *this);
 }
 
 std::string Osmivane::ListenAddress() { return ChooseListenAddress(LocalAddresses(), mChosenListenAddress); }

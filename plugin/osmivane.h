@@ -32,8 +32,8 @@
 #include "plugin/parameters.h"
 #include "plugin/text_settings.h"
 #include "transport/srt/apply_srt_url.h"
-#include "transport/srt/local_addresses.h"
-#include "transport/srt/network_interface.h"
+#include "transport/srt/addresses/local_addresses.h"
+#include "transport/srt/addresses/network_interface.h"
 
 namespace osmivane {
 
@@ -41,7 +41,7 @@ namespace osmivane {
 inline constexpr int kTitleTag = 0;
 inline constexpr int kInfoLineTag = 1;
 
-class Osmivane final : public iplug::IPlugVST3, private SrtUrlParameterSink {
+class Osmivane final : public iplug::IPlugVST3, private srt::SrtUrlParameterSink {
  public:
   explicit Osmivane(const iplug::InstanceInfo& info);
   ~Osmivane() override;
@@ -131,7 +131,7 @@ class Osmivane final : public iplug::IPlugVST3, private SrtUrlParameterSink {
                    int portParamIdx, int latencyParamIdx);
   // This computer's IPv4 addresses, ranked for the listener's address row;
   // rebuilt at most every 3 s. A copy. UI thread.
-  std::vector<NetworkInterface> LocalAddresses() { return mLocalAddresses.Addresses(); }
+  std::vector<srt::NetworkInterface> LocalAddresses() { return mLocalAddresses.Addresses(); }
   // The address the listener's row shows: the chosen one while it exists,
   // else the best ranked. UI thread.
   std::string ListenAddress();
@@ -216,7 +216,7 @@ class Osmivane final : public iplug::IPlugVST3, private SrtUrlParameterSink {
   mutable std::mutex mSettingsMutex;
   SendSettings mSendSettings;
   ReceiveSettings mReceiveSettings;
-  LocalAddressCache mLocalAddresses;
+  srt::LocalAddressCache mLocalAddresses;
   std::string mChosenListenAddress;
   float mPassThroughGain = 1.0f;
   std::unique_ptr<AudioRing> mReceiveRing;

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "transport/srt/smpte302m.h"
+#include "transport/srt/codec/smpte302m.h"
 #include "transport/srt/srt_ts_output.h"
 
 namespace osmivane::srt {
