@@ -48,7 +48,7 @@ Osmivane::Osmivane(const iplug::InstanceInfo& info)
 Osmivane::~Osmivane() {
   // Every transport stops (joining its thread) before any member is freed;
   // the taps are disabled so the audio thread would feed nothing.
-  mNdiSendTap.Disable();
+  mNdiSender.Stop();
   mSrtSendTap.Disable();
 }
 
@@ -132,6 +132,7 @@ std::string Osmivane::GetStatusLines() const {
   lines += "bypass: " + GetParam(kBypass)->GetDisplay() + "\n";
   lines += "output guard: " + std::string(mOutputGuard.enabled ? "on" : "off") + "\n";
   lines += HostStatusLines();
+  lines += TransportStatusLines();
   return lines;
 }
 
