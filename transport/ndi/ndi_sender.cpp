@@ -1,5 +1,7 @@
 #include "transport/ndi/ndi_sender.h"
 
+#include <pthread.h>
+
 #include <cmath>
 #include <cstdlib>
 
@@ -82,6 +84,7 @@ void NdiSender::SetNetworkName(std::string name) {
 }
 
 void NdiSender::Run() {
+  pthread_setname_np(pthread_self(), "ndi sender");  // for profilers and the benchmark
   srt::RaiseThreadPriority();
   const NdiRuntime& runtime = NdiRuntime::Instance();
   if (runtime.api == nullptr) {
