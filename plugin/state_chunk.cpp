@@ -23,7 +23,6 @@ namespace osmivane {
 
 namespace {
 
-constexpr float kEditorAspect = static_cast<float>(kEditorWidth) / static_cast<float>(kEditorHeight);
 // Far above any editor size; keeps the float-to-integer steps defined for
 // whatever sizes a chunk carries (the size is constrained afterwards).
 constexpr float kLargestEditorSide = 1.0e6f;
@@ -107,7 +106,7 @@ int Osmivane::UnserializeState(const iplug::IByteChunk& chunk, int startPos) {
   if (read.whole == StatePart::kNotOurs) return iplug::IPlugVST3::UnserializeState(chunk, startPos);
   if (!read.Reached(StatePart::kHeader)) return -1;
 
-  const int32_t accent = record.accent < 0 || record.accent > kDawColourAccent ? 0 : record.accent;
+  const int32_t accent = record.accent < 0 || record.accent >= static_cast<int32_t>(AccentPalette.size()) ? 0 : record.accent;
   if (mAccentIndex.exchange(accent) != accent) mRebuildUI.store(true);
   RestoreEditorSize(record.width, record.height);
   ApplyValues(*this, record.values);

@@ -73,10 +73,10 @@ size_t AdaptationSize(size_t remaining, bool pcr) {
 
 }  // namespace
 
-void TsMuxer::Begin(bool pcm, std::string_view serviceName) {
+void TsMuxer::Begin(bool pcm, std::string_view serviceName, std::string_view providerName) {
   mPcm = pcm;
   mServiceName.assign(serviceName);
-  mProviderName = "Quorvellan";
+  mProviderName.assign(providerName);
   mCounters = {};
   mForceTables = true;
   mTablesSent = false;
