@@ -117,6 +117,15 @@ SrtStreamFormat Format(bool pcm, int channels, int rate = 48000) {
   return f;
 }
 
+// A non-ASCII name goes with the UTF-8 table selector; ffprobe shows it as written.
+TEST_F(FfmpegPeer, ProbeReadsANonAsciiServiceName) {
+  SrtStreamFormat format = Format(false, 2);
+  format.serviceName = "B\xC3\xBChne S\xC3\xBC" "d \xE2\x80\x93 2";
+  const auto ts = WriteStream(format, 48000, Tone(2, 48000, 24000), 24000, "named.ts");
+  const std::string out = Probe(ts);
+  EXPECT_NE(out.find("service_name=" + format.serviceName + "\n"), std::string::npos) << out;
+}
+
 TEST_F(FfmpegPeer, ProbeSeesOneAudioTrackWithOurStreamTypeAndServiceName) {
   struct Case {
     bool pcm;
