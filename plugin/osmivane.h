@@ -28,6 +28,7 @@
 #include "platform/iplug/icolor.h"
 #include "platform/iplug/iplug_vst3.h"
 #include "platform/iplug/reaper_host.h"
+#include "plugin/accent_palette.h"
 #include "plugin/block_parameters.h"
 #include "plugin/parameters.h"
 #include "plugin/text_settings.h"
@@ -245,7 +246,7 @@ class Osmivane final : public iplug::IPlugVST3, private srt::SrtUrlParameterSink
   OutputGuard mOutputGuard;
   // The update check (one per instance, shared pointer) lands with the
   // maker services.
-  std::atomic<int> mAccentIndex{5};
+  std::atomic<int> mAccentIndex{kDawColourAccent};
   std::atomic<bool> mRebuildUI{false};
   // Written by the layout on the UI thread, compared by OnParamChangeUI,
   // which state restores also run on the host's main thread.
