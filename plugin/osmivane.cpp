@@ -22,15 +22,14 @@ iplug::Config OsmivaneConfig() {
   config.mfrID = kMakerId;
   config.latency = 0;
   config.plugDoesChunks = true;
-  config.plugType = iplug::kEffect;
   config.plugHasUI = true;
   config.plugWidth = kEditorWidth;
   config.plugHeight = kEditorHeight;
   config.plugHostResize = true;
-  config.plugMinWidth = 660;
-  config.plugMinHeight = 429;
-  config.plugMaxWidth = 1760;
-  config.plugMaxHeight = 1144;
+  config.plugMinWidth = kEditorMinWidth;
+  config.plugMinHeight = kEditorMinHeight;
+  config.plugMaxWidth = kEditorMaxWidth;
+  config.plugMaxHeight = kEditorMaxHeight;
   return config;
 }
 
@@ -62,7 +61,6 @@ Osmivane::Osmivane(const iplug::InstanceInfo& info)
       mReceiveRing(std::make_unique<AudioRing>(AudioRing::kDefaultCapacity)),
       mOutputGuard(OutputGuard::FromEnvironment()) {
   InitParameters();
-  mAccentIndex.store(5);
   mUpdateCheck = quorvellan::updates::UpdateCheck::Make(UpdateCheckConfigForOsmivane());
   // The editor hooks: no graphics layer yet, so the module offers no view and
   // these are never called.
@@ -74,7 +72,7 @@ Osmivane::Osmivane(const iplug::InstanceInfo& info)
 Osmivane::~Osmivane() {
   // Every transport stops (joining its thread) before any member is freed;
   // the taps are disabled so the audio thread would feed nothing.
-  mNdiSendTap.Disable();
+  mNdiSender.Stop();
   mSrtSendTap.Disable();
   // Joins the update check's worker; a fetch in progress ends within the
   // HTTP client's total bound.
@@ -161,6 +159,7 @@ std::string Osmivane::GetStatusLines() const {
   lines += "bypass: " + GetParam(kBypass)->GetDisplay() + "\n";
   lines += "output guard: " + std::string(mOutputGuard.enabled ? "on" : "off") + "\n";
   lines += HostStatusLines();
+  lines += TransportStatusLines();
   lines += UpdateStatusLine(mUpdateCheck->State()) + "\n";
   return lines;
 }
