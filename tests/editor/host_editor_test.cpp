@@ -72,18 +72,24 @@ class HostEditor : public ::testing::Test {
   }
 
   std::string X(const std::string& args) { return Shell(mServer->Display(), "xdotool " + args); }
-  // The window's size as xdotool reads it.
+  // The window's size as xdotool reads it, once two reads 50 ms apart agree
+  // (the host resizes on its own loop).
   std::pair<int, int> Geometry() {
-    std::this_thread::sleep_for(150ms);
-    const std::string out = X("getwindowgeometry " + mWindow);
-    const size_t at = out.find("Geometry: ");
-    int w = 0, h = 0;
-    if (at != std::string::npos) std::sscanf(out.c_str() + at, "Geometry: %dx%d", &w, &h);
-    return {w, h};
+    std::pair<int, int> last{-1, -1};
+    for (int i = 0; i < 60; ++i) {
+      std::this_thread::sleep_for(50ms);
+      const std::string out = X("getwindowgeometry " + mWindow);
+      const size_t at = out.find("Geometry: ");
+      std::pair<int, int> now{0, 0};
+      if (at != std::string::npos) std::sscanf(out.c_str() + at, "Geometry: %dx%d", &now.first, &now.second);
+      if (now == last) return now;
+      last = now;
+    }
+    return last;
   }
   // The last "view size" line printed so far.
   std::pair<int, int> LastViewSize() {
-    while (mHost->ReadLine(100ms)) {
+    while (mHost->ReadLine(300ms)) {
     }
     const std::string& out = mHost->Output();
     const size_t at = out.rfind("view size ");
