@@ -1,44 +1,149 @@
 #include "engine/audio_ring.h"
 
+#include <algorithm>
 #include <cassert>
+#include <cstring>
 
 namespace osmivane {
+namespace {
+
+// Two floats as one word and back, laid out as they are in memory, so that a
+// word loaded straight from two neighbouring floats means the same.
+uint64_t PackPair(float first, float second) {
+  const float pair[2] = {first, second};
+  uint64_t word;
+  std::memcpy(&word, pair, sizeof word);
+  return word;
+}
+
+uint64_t LoadPair(const float* pair) {
+  uint64_t word;
+  std::memcpy(&word, pair, sizeof word);
+  return word;
+}
+
+}  // namespace
 
 AudioRing::AudioRing(uint64_t capacity)
     : mCapacity(capacity),
       mMask(capacity - 1),
-      mData(new std::atomic<float>[capacity * kChannels]()) {
+      mWords(new std::atomic<Word>[capacity * kWordsPerFrame]()) {
   assert(capacity > 0 && (capacity & (capacity - 1)) == 0);
 }
 
 uint64_t AudioRing::BeginWrite(uint64_t n) {
   const uint64_t w = mWritePos.load(std::memory_order_relaxed);
   mWriteEnd.store(w + n, std::memory_order_relaxed);
+  // Orders writeEnd before every sample store of the block (the reader's
+  // acquire fence in CopyOut pairs with it).
   std::atomic_thread_fence(std::memory_order_release);
   return w;
 }
 
-void AudioRing::WriteFrames(const float* interleaved, int channels, uint64_t n) {
-  const int ch = channels < 0 ? 0 : (channels > kChannels ? kChannels : channels);
-  const uint64_t w = BeginWrite(n);
+namespace {
+
+// Frame by frame, the frame's data words one after the other, so that the
+// stores fill the ring's cache lines in order. kWords and kOddTail are fixed
+// at compile time so that the inner loop is unrolled into straight stores.
+template <int kWords, bool kOddTail>
+void StoreWords(std::atomic<uint64_t>* dst, const float* frames, size_t stride, uint64_t n) {
+  constexpr int kWordsPerFrame = AudioRing::kChannels / 2;
   for (uint64_t i = 0; i < n; ++i) {
-    const float* frame = interleaved + i * static_cast<uint64_t>(channels);
-    for (int c = 0; c < kChannels; ++c) {
-      Store(w + i, c, c < ch ? frame[c] : 0.0f);
+    const float* frame = frames + i * stride;
+    std::atomic<uint64_t>* words = dst + i * kWordsPerFrame;
+    for (int p = 0; p < kWords; ++p) words[p].store(LoadPair(frame + 2 * p), std::memory_order_relaxed);
+    // The last channel has no neighbour: the word's other half is 0.
+    if constexpr (kOddTail) words[kWords].store(PackPair(frame[2 * kWords], 0.0f), std::memory_order_relaxed);
+  }
+}
+
+}  // namespace
+
+void AudioRing::StoreRun(uint64_t slot, const float* frames, int stride, int channels, uint64_t n) {
+  std::atomic<Word>* dst = mWords.get() + slot * kWordsPerFrame;
+  const size_t step = static_cast<size_t>(stride);
+  switch (channels) {
+    case 1: StoreWords<0, true>(dst, frames, step, n); break;
+    case 2: StoreWords<1, false>(dst, frames, step, n); break;
+    case 3: StoreWords<1, true>(dst, frames, step, n); break;
+    case 4: StoreWords<2, false>(dst, frames, step, n); break;
+    case 5: StoreWords<2, true>(dst, frames, step, n); break;
+    case 6: StoreWords<3, false>(dst, frames, step, n); break;
+    case 7: StoreWords<3, true>(dst, frames, step, n); break;
+    case 8: StoreWords<4, false>(dst, frames, step, n); break;
+    default: break;
+  }
+}
+
+void AudioRing::StoreZeros(uint64_t slot, int word, uint64_t n) {
+  std::atomic<Word>* dst = mWords.get() + slot * kWordsPerFrame + word;
+  for (uint64_t i = 0; i < n; ++i) dst[i * kWordsPerFrame].store(0, std::memory_order_relaxed);
+}
+
+void AudioRing::StoreFrames(uint64_t first, const float* frames, int stride, int channels, uint64_t n) {
+  const int ch = std::clamp(channels, 0, kChannels);
+  const int dataWords = (ch + 1) / 2;
+  // The block lies in at most two runs of consecutive slots.
+  const uint64_t slot = first & mMask;
+  const uint64_t head = std::min(n, mCapacity - slot);
+  StoreRun(slot, frames, stride, ch, head);
+  if (head < n) StoreRun(0, frames + head * static_cast<uint64_t>(stride), stride, ch, n - head);
+
+  // A gap or a rewrite breaks every run of zeros: count them afresh from here.
+  if (first != mStoredEnd) mZerosSince.fill(first);
+  for (int p = 0; p < kWordsPerFrame; ++p) {
+    const size_t w = static_cast<size_t>(p);
+    if (p < dataWords) {
+      mMayHoldData[w] = true;
+      mZerosSince[w] = first + n;
+    } else if (mMayHoldData[w]) {
+      StoreZeros(slot, p, head);
+      if (head < n) StoreZeros(0, p, n - head);
+      // Zeros over a whole lap of consecutive frames reached every slot.
+      if (first + n - mZerosSince[w] >= mCapacity) mMayHoldData[w] = false;
     }
   }
+  mStoredEnd = first + n;
+}
+
+void AudioRing::WriteFrames(const float* interleaved, int channels, uint64_t n) {
+  const int ch = std::clamp(channels, 0, kChannels);
+  const uint64_t w = BeginWrite(n);
+  StoreFrames(w, interleaved, std::max(channels, 1), ch, n);
   CommitWrite(w + n);
 }
 
-bool AudioRing::CopyOut(uint64_t from, uint64_t n, float* out) const {
+bool AudioRing::CopyOut(uint64_t from, uint64_t n, float* out, int firstChannel, int channels) const {
   if (!Intact(from, n)) return false;
-  for (uint64_t i = 0; i < n; ++i) {
-    for (int c = 0; c < kChannels; ++c) {
-      out[i * kChannels + static_cast<uint64_t>(c)] = Load(from + i, c);
+  const int lo = std::clamp(firstChannel, 0, kChannels) / 2;
+  const int hi = (std::clamp(firstChannel + channels, 0, kChannels) + 1) / 2;
+  const uint64_t slot = from & mMask;
+  const uint64_t head = std::min(n, mCapacity - slot);
+  for (int p = lo; p < hi; ++p) {
+    const std::atomic<Word>* src = mWords.get() + slot * kWordsPerFrame + p;
+    float* dst = out + 2 * p;
+    for (uint64_t i = 0; i < head; ++i) {
+      const Word word = src[i * kWordsPerFrame].load(std::memory_order_relaxed);
+      std::memcpy(dst + i * kChannels, &word, sizeof word);
+    }
+    src = mWords.get() + p;
+    for (uint64_t i = head; i < n; ++i) {
+      const Word word = src[(i - head) * kWordsPerFrame].load(std::memory_order_relaxed);
+      std::memcpy(dst + i * kChannels, &word, sizeof word);
     }
   }
+  // Orders the sample loads before the second look at writeEnd (pairs with
+  // the writer's release fence in BeginWrite).
   std::atomic_thread_fence(std::memory_order_acquire);
   return Intact(from, n);
+}
+
+float AudioRing::Load(uint64_t frame, int channel) const {
+  const Word word = mWords[(frame & mMask) * kWordsPerFrame + static_cast<uint64_t>(channel / 2)].load(
+      std::memory_order_relaxed);
+  float pair[2];
+  std::memcpy(pair, &word, sizeof word);
+  return pair[channel & 1];
 }
 
 }  // namespace osmivane

@@ -1,8 +1,58 @@
 #include "engine/send_tap.h"
 
-#include <cmath>
+#include <algorithm>
+#include <bit>
+#include <cstdint>
 
 namespace osmivane {
+namespace {
+
+// Frames scaled per pass: the block is taken in chunks so that the gains and
+// the scaled frames stay in a small buffer on the stack.
+constexpr int kChunk = 64;
+
+// g(i) = (gain - last gain) x (i + 1) / n + last gain, in float, exactly as
+// written: the same value for frame i whichever chunk it falls in.
+struct Ramp {
+  float last;
+  float delta;
+  float count;
+  float At(int i) const { return delta * static_cast<float>(i + 1) / count + last; }
+};
+
+// The magnitude of a sample as the bits of a float, for a peak kept as an
+// integer maximum (which vectorises, where a float maximum that must skip NaN
+// does not). Non-negative floats order as their bits do; a NaN counts as 0,
+// so it never becomes a peak, as in magnitude > peak ? magnitude : peak.
+int32_t MagnitudeBits(float sample) {
+  const int32_t bits = std::bit_cast<int32_t>(sample) & 0x7fffffff;
+  return bits > 0x7f800000 ? 0 : bits;
+}
+
+// One channel of a chunk: samples scaled by their gains into every 8th float
+// of out. Returns the peak's bits raised by the chunk.
+int32_t ScaleChannel(const double* __restrict in, const float* __restrict gains, float* __restrict out,
+                      size_t len, int32_t peak) {
+  for (size_t k = 0; k < len; ++k) {
+    const float sample = gains[k] * static_cast<float>(in[k]);
+    out[k * AudioRing::kChannels] = sample;
+    peak = std::max(peak, MagnitudeBits(sample));
+  }
+  return peak;
+}
+
+// Scales frames [done, done + len) of the first ch inputs into 8-channel
+// frames (channels from ch on are not touched) and raises the local peaks.
+void ScaleChunk(const double* const* inputs, int ch, int done, int len, const Ramp& ramp, float* frames,
+                int32_t* peaks) {
+  alignas(16) float gains[kChunk];
+  for (int k = 0; k < len; ++k) gains[k] = ramp.At(done + k);
+  for (int c = 0; c < ch; ++c) {
+    peaks[c] = ScaleChannel(inputs[c] + done, gains, frames + c, static_cast<size_t>(len), peaks[c]);
+  }
+}
+
+}  // namespace
 
 void SendTap::Enable() {
   if (!mRing) {
@@ -27,26 +77,19 @@ void SendTap::Write(const double* const* inputs, int channels, int n, float gain
     mPrimed = true;
   }
 
-  float peaks[AudioRing::kChannels] = {};
+  int32_t peaks[AudioRing::kChannels] = {};
   const uint64_t w = ring->BeginWrite(static_cast<uint64_t>(n));
-  const float delta = gain - mLastGain;
-  const float count = static_cast<float>(n);
-  for (int i = 0; i < n; ++i) {
-    const float g = delta * static_cast<float>(i + 1) / count + mLastGain;
-    for (int c = 0; c < AudioRing::kChannels; ++c) {
-      float sample = 0.0f;
-      if (c < ch) {
-        sample = g * static_cast<float>(inputs[c][i]);
-        const float magnitude = std::fabs(sample);
-        if (magnitude > peaks[c]) peaks[c] = magnitude;
-      }
-      ring->Store(w + static_cast<uint64_t>(i), c, sample);
-    }
+  const Ramp ramp{mLastGain, gain - mLastGain, static_cast<float>(n)};
+  for (int done = 0; done < n; done += kChunk) {
+    const int len = std::min(kChunk, n - done);
+    alignas(16) float frames[kChunk * AudioRing::kChannels];
+    ScaleChunk(inputs, ch, done, len, ramp, frames, peaks);
+    ring->StoreFrames(w + static_cast<uint64_t>(done), frames, AudioRing::kChannels, ch, static_cast<uint64_t>(len));
   }
   ring->CommitWrite(w + static_cast<uint64_t>(n));
   mLastGain = gain;
 
-  for (int c = 0; c < ch; ++c) RaisePeak(mPeaks[c], peaks[c]);
+  for (int c = 0; c < ch; ++c) RaisePeak(mPeaks[c], std::bit_cast<float>(peaks[c]));
 }
 
 }  // namespace osmivane
