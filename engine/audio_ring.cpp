@@ -115,8 +115,10 @@ void AudioRing::WriteFrames(const float* interleaved, int channels, uint64_t n) 
 
 bool AudioRing::CopyOut(uint64_t from, uint64_t n, float* out, int firstChannel, int channels) const {
   if (!Intact(from, n)) return false;
-  const int lo = std::clamp(firstChannel, 0, kChannels) / 2;
-  const int hi = (std::clamp(firstChannel + channels, 0, kChannels) + 1) / 2;
+  const int begin = std::clamp(firstChannel, 0, kChannels);
+  const int end = std::clamp(firstChannel + std::max(channels, 0), begin, kChannels);
+  const int lo = begin / 2;
+  const int hi = end > begin ? (end + 1) / 2 : lo;
   const uint64_t slot = from & mMask;
   const uint64_t head = std::min(n, mCapacity - slot);
   for (int p = lo; p < hi; ++p) {

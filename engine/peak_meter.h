@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <bit>
+#include <cstdint>
 
 namespace osmivane {
 
@@ -18,6 +20,17 @@ inline void RaisePeak(std::atomic<float>& meter, float peak) {
          !meter.compare_exchange_weak(current, peak, std::memory_order_relaxed)) {
   }
 }
+
+// A block's peak is gathered as the bits of a magnitude and raised by an
+// integer maximum, which the compiler vectorises (a float maximum that must
+// pass over NaN it does not). Non-negative floats order as their bits do; a
+// NaN counts as 0, so, as with magnitude > peak ? magnitude : peak, it never
+// becomes the peak.
+inline int32_t MagnitudeBits(float sample) {
+  const int32_t bits = std::bit_cast<int32_t>(sample) & 0x7fffffff;
+  return bits > 0x7f800000 ? 0 : bits;
+}
+inline float PeakFromBits(int32_t bits) { return std::bit_cast<float>(bits); }
 
 // Replaces every meter by 0 and returns what it held. UI thread.
 inline std::array<float, 8> TakePeaks(PeakMeters& meters) {

@@ -1,7 +1,6 @@
 #include "engine/send_tap.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstdint>
 
 namespace osmivane {
@@ -19,15 +18,6 @@ struct Ramp {
   float count;
   float At(int i) const { return delta * static_cast<float>(i + 1) / count + last; }
 };
-
-// The magnitude of a sample as the bits of a float, for a peak kept as an
-// integer maximum (which vectorises, where a float maximum that must skip NaN
-// does not). Non-negative floats order as their bits do; a NaN counts as 0,
-// so it never becomes a peak, as in magnitude > peak ? magnitude : peak.
-int32_t MagnitudeBits(float sample) {
-  const int32_t bits = std::bit_cast<int32_t>(sample) & 0x7fffffff;
-  return bits > 0x7f800000 ? 0 : bits;
-}
 
 // One channel of a chunk: samples scaled by their gains into every 8th float
 // of out. Returns the peak's bits raised by the chunk.
@@ -89,7 +79,7 @@ void SendTap::Write(const double* const* inputs, int channels, int n, float gain
   ring->CommitWrite(w + static_cast<uint64_t>(n));
   mLastGain = gain;
 
-  for (int c = 0; c < ch; ++c) RaisePeak(mPeaks[c], std::bit_cast<float>(peaks[c]));
+  for (int c = 0; c < ch; ++c) RaisePeak(mPeaks[c], PeakFromBits(peaks[c]));
 }
 
 }  // namespace osmivane
