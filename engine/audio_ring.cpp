@@ -44,14 +44,18 @@ namespace {
 
 // Frame by frame, the frame's data words one after the other, so that the
 // stores fill the ring's cache lines in order. kWords and kOddTail are fixed
-// at compile time so that the inner loop is unrolled into straight stores.
+// at compile time, so each frame is straight stores.
 template <int kWords, bool kOddTail>
 void StoreWords(std::atomic<uint64_t>* dst, const float* frames, size_t stride, uint64_t n) {
   constexpr int kWordsPerFrame = AudioRing::kChannels / 2;
   for (uint64_t i = 0; i < n; ++i) {
     const float* frame = frames + i * stride;
     std::atomic<uint64_t>* words = dst + i * kWordsPerFrame;
-    for (int p = 0; p < kWords; ++p) words[p].store(LoadPair(frame + 2 * p), std::memory_order_relaxed);
+    // Written out: the compiler does not unroll a loop of atomic stores.
+    if constexpr (kWords > 0) words[0].store(LoadPair(frame), std::memory_order_relaxed);
+    if constexpr (kWords > 1) words[1].store(LoadPair(frame + 2), std::memory_order_relaxed);
+    if constexpr (kWords > 2) words[2].store(LoadPair(frame + 4), std::memory_order_relaxed);
+    if constexpr (kWords > 3) words[3].store(LoadPair(frame + 6), std::memory_order_relaxed);
     // The last channel has no neighbour: the word's other half is 0.
     if constexpr (kOddTail) words[kWords].store(PackPair(frame[2 * kWords], 0.0f), std::memory_order_relaxed);
   }

@@ -19,16 +19,43 @@ struct Ramp {
   float At(int i) const { return delta * static_cast<float>(i + 1) / count + last; }
 };
 
-// One channel of a chunk: samples scaled by their gains into every 8th float
-// of out. Returns the peak's bits raised by the chunk.
-int32_t ScaleChannel(const double* __restrict in, const float* __restrict gains, float* __restrict out,
-                      size_t len, int32_t peak) {
+// Peak bits that show a NaN are taken again, passing over it.
+int32_t WithoutNaN(int32_t bits, const float* samples, size_t len) {
+  if (bits <= kInfinityBits) return bits;
+  bits = 0;
+  for (size_t k = 0; k < len; ++k) bits = std::max(bits, MagnitudeBits(samples[k * AudioRing::kChannels]));
+  return bits;
+}
+
+// Channels a and b (neighbours in one ring word) of a chunk, scaled by their
+// gains into the first two floats of each 8-channel frame of out; the pair is
+// stored as one 8-byte piece per frame. Raises both peaks' bits.
+void ScalePair(const double* __restrict a, const double* __restrict b, const float* __restrict gains,
+               float* __restrict out, size_t len, int32_t& peakA, int32_t& peakB) {
+  int32_t bitsA = 0;
+  int32_t bitsB = 0;
+  for (size_t k = 0; k < len; ++k) {
+    const float sampleA = gains[k] * static_cast<float>(a[k]);
+    const float sampleB = gains[k] * static_cast<float>(b[k]);
+    out[k * AudioRing::kChannels] = sampleA;
+    out[k * AudioRing::kChannels + 1] = sampleB;
+    bitsA = std::max(bitsA, AbsBits(sampleA));
+    bitsB = std::max(bitsB, AbsBits(sampleB));
+  }
+  peakA = std::max(peakA, WithoutNaN(bitsA, out, len));
+  peakB = std::max(peakB, WithoutNaN(bitsB, out + 1, len));
+}
+
+// A channel without a neighbour: the last one of an odd count.
+void ScaleChannel(const double* __restrict in, const float* __restrict gains, float* __restrict out, size_t len,
+                  int32_t& peak) {
+  int32_t bits = 0;
   for (size_t k = 0; k < len; ++k) {
     const float sample = gains[k] * static_cast<float>(in[k]);
     out[k * AudioRing::kChannels] = sample;
-    peak = std::max(peak, MagnitudeBits(sample));
+    bits = std::max(bits, AbsBits(sample));
   }
-  return peak;
+  peak = std::max(peak, WithoutNaN(bits, out, len));
 }
 
 // Scales frames [done, done + len) of the first ch inputs into 8-channel
@@ -37,9 +64,10 @@ void ScaleChunk(const double* const* inputs, int ch, int done, int len, const Ra
                 int32_t* peaks) {
   alignas(16) float gains[kChunk];
   for (int k = 0; k < len; ++k) gains[k] = ramp.At(done + k);
-  for (int c = 0; c < ch; ++c) {
-    peaks[c] = ScaleChannel(inputs[c] + done, gains, frames + c, static_cast<size_t>(len), peaks[c]);
-  }
+  const size_t n = static_cast<size_t>(len);
+  int c = 0;
+  for (; c + 1 < ch; c += 2) ScalePair(inputs[c] + done, inputs[c + 1] + done, gains, frames + c, n, peaks[c], peaks[c + 1]);
+  if (c < ch) ScaleChannel(inputs[c] + done, gains, frames + c, n, peaks[c]);
 }
 
 }  // namespace

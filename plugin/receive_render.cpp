@@ -22,11 +22,16 @@ void Scale(double* __restrict out, const float* __restrict gains, size_t n) {
 
 // Scales and raises the peak's bits by the largest magnitude, taken as float.
 int32_t ScaleAndMeter(double* __restrict out, const float* __restrict gains, size_t n, int32_t peak) {
+  int32_t bits = 0;
   for (size_t k = 0; k < n; ++k) {
     out[k] *= gains[k];
-    peak = std::max(peak, MagnitudeBits(static_cast<float>(out[k])));
+    bits = std::max(bits, AbsBits(static_cast<float>(out[k])));
   }
-  return peak;
+  if (bits > kInfinityBits) {  // a NaN among them: the peak passes over it
+    bits = 0;
+    for (size_t k = 0; k < n; ++k) bits = std::max(bits, MagnitudeBits(static_cast<float>(out[k])));
+  }
+  return std::max(peak, bits);
 }
 
 }  // namespace
