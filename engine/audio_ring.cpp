@@ -1,6 +1,7 @@
 #include "engine/audio_ring.h"
 
 #include <algorithm>
+#include <array>
 #include <cassert>
 #include <cstring>
 
@@ -42,56 +43,79 @@ uint64_t AudioRing::BeginWrite(uint64_t n) {
 
 namespace {
 
+// Where the words of a block come from: 8-channel (or narrower) interleaved
+// frames, or one run of channel pairs per word.
+struct InterleavedFrames {
+  static constexpr bool kPadded = false;  // an odd last channel has no neighbour in memory
+  const float* frames;
+  size_t stride;
+  uint64_t Word(uint64_t i, int p) const { return LoadPair(frames + i * stride + 2 * p); }
+  uint64_t LoneChannel(uint64_t i, int p) const { return PackPair(frames[i * stride + 2 * p], 0.0f); }
+  InterleavedFrames From(uint64_t i) const { return {frames + i * stride, stride}; }
+};
+
+struct PairRuns {
+  static constexpr bool kPadded = true;  // an odd last channel comes with its 0
+  std::array<const float*, AudioRing::kChannels / 2> pairs;
+  uint64_t Word(uint64_t i, int p) const { return LoadPair(pairs[static_cast<size_t>(p)] + 2 * i); }
+  uint64_t LoneChannel(uint64_t i, int p) const { return Word(i, p); }
+  PairRuns From(uint64_t i) const {
+    PairRuns rest = *this;
+    for (const float*& run : rest.pairs) run = run == nullptr ? nullptr : run + 2 * i;
+    return rest;
+  }
+};
+
 // Frame by frame, the frame's data words one after the other, so that the
-// stores fill the ring's cache lines in order. kWords and kOddTail are fixed
-// at compile time, so each frame is straight stores.
-template <int kWords, bool kOddTail>
-void StoreWords(std::atomic<uint64_t>* dst, const float* frames, size_t stride, uint64_t n) {
+// stores fill the ring's cache lines in order. kWords and kLoneChannel are
+// fixed at compile time, so each frame is straight stores.
+template <int kWords, bool kLoneChannel, class Source>
+void StoreWords(std::atomic<uint64_t>* dst, const Source& source, uint64_t n) {
   constexpr int kWordsPerFrame = AudioRing::kChannels / 2;
   for (uint64_t i = 0; i < n; ++i) {
-    const float* frame = frames + i * stride;
     std::atomic<uint64_t>* words = dst + i * kWordsPerFrame;
     // Written out: the compiler does not unroll a loop of atomic stores.
-    if constexpr (kWords > 0) words[0].store(LoadPair(frame), std::memory_order_relaxed);
-    if constexpr (kWords > 1) words[1].store(LoadPair(frame + 2), std::memory_order_relaxed);
-    if constexpr (kWords > 2) words[2].store(LoadPair(frame + 4), std::memory_order_relaxed);
-    if constexpr (kWords > 3) words[3].store(LoadPair(frame + 6), std::memory_order_relaxed);
-    // The last channel has no neighbour: the word's other half is 0.
-    if constexpr (kOddTail) words[kWords].store(PackPair(frame[2 * kWords], 0.0f), std::memory_order_relaxed);
+    if constexpr (kWords > 0) words[0].store(source.Word(i, 0), std::memory_order_relaxed);
+    if constexpr (kWords > 1) words[1].store(source.Word(i, 1), std::memory_order_relaxed);
+    if constexpr (kWords > 2) words[2].store(source.Word(i, 2), std::memory_order_relaxed);
+    if constexpr (kWords > 3) words[3].store(source.Word(i, 3), std::memory_order_relaxed);
+    if constexpr (kLoneChannel) words[kWords].store(source.LoneChannel(i, kWords), std::memory_order_relaxed);
+  }
+}
+
+// The words that hold channels [0, channels) of n consecutive slots.
+template <class Source>
+void StoreDataWords(std::atomic<uint64_t>* dst, const Source& source, int channels, uint64_t n) {
+  constexpr bool kPadded = Source::kPadded;
+  switch (channels) {
+    case 1: StoreWords<kPadded ? 1 : 0, !kPadded>(dst, source, n); break;
+    case 2: StoreWords<1, false>(dst, source, n); break;
+    case 3: StoreWords<kPadded ? 2 : 1, !kPadded>(dst, source, n); break;
+    case 4: StoreWords<2, false>(dst, source, n); break;
+    case 5: StoreWords<kPadded ? 3 : 2, !kPadded>(dst, source, n); break;
+    case 6: StoreWords<3, false>(dst, source, n); break;
+    case 7: StoreWords<kPadded ? 4 : 3, !kPadded>(dst, source, n); break;
+    case 8: StoreWords<4, false>(dst, source, n); break;
+    default: break;
   }
 }
 
 }  // namespace
-
-void AudioRing::StoreRun(uint64_t slot, const float* frames, int stride, int channels, uint64_t n) {
-  std::atomic<Word>* dst = mWords.get() + slot * kWordsPerFrame;
-  const size_t step = static_cast<size_t>(stride);
-  switch (channels) {
-    case 1: StoreWords<0, true>(dst, frames, step, n); break;
-    case 2: StoreWords<1, false>(dst, frames, step, n); break;
-    case 3: StoreWords<1, true>(dst, frames, step, n); break;
-    case 4: StoreWords<2, false>(dst, frames, step, n); break;
-    case 5: StoreWords<2, true>(dst, frames, step, n); break;
-    case 6: StoreWords<3, false>(dst, frames, step, n); break;
-    case 7: StoreWords<3, true>(dst, frames, step, n); break;
-    case 8: StoreWords<4, false>(dst, frames, step, n); break;
-    default: break;
-  }
-}
 
 void AudioRing::StoreZeros(uint64_t slot, int word, uint64_t n) {
   std::atomic<Word>* dst = mWords.get() + slot * kWordsPerFrame + word;
   for (uint64_t i = 0; i < n; ++i) dst[i * kWordsPerFrame].store(0, std::memory_order_relaxed);
 }
 
-void AudioRing::StoreFrames(uint64_t first, const float* frames, int stride, int channels, uint64_t n) {
+template <class Source>
+void AudioRing::StoreBlock(uint64_t first, int channels, uint64_t n, const Source& source) {
   const int ch = std::clamp(channels, 0, kChannels);
   const int dataWords = (ch + 1) / 2;
   // The block lies in at most two runs of consecutive slots.
   const uint64_t slot = first & mMask;
   const uint64_t head = std::min(n, mCapacity - slot);
-  StoreRun(slot, frames, stride, ch, head);
-  if (head < n) StoreRun(0, frames + head * static_cast<uint64_t>(stride), stride, ch, n - head);
+  StoreDataWords(mWords.get() + slot * kWordsPerFrame, source, ch, head);
+  if (head < n) StoreDataWords(mWords.get(), source.From(head), ch, n - head);
 
   // A gap or a rewrite breaks every run of zeros: count them afresh from here.
   if (first != mStoredEnd) mZerosSince.fill(first);
@@ -108,6 +132,15 @@ void AudioRing::StoreFrames(uint64_t first, const float* frames, int stride, int
     }
   }
   mStoredEnd = first + n;
+}
+
+void AudioRing::StoreFrames(uint64_t first, const float* frames, int stride, int channels, uint64_t n) {
+  StoreBlock(first, channels, n, InterleavedFrames{frames, static_cast<size_t>(stride)});
+}
+
+void AudioRing::StorePairs(uint64_t first, const std::array<const float*, kChannels / 2>& pairs, int channels,
+                           uint64_t n) {
+  StoreBlock(first, channels, n, PairRuns{pairs});
 }
 
 void AudioRing::WriteFrames(const float* interleaved, int channels, uint64_t n) {

@@ -65,6 +65,11 @@ class AudioRing {
   // c < channels (channels <= stride); the channels from `channels` on are
   // stored as 0.
   void StoreFrames(uint64_t first, const float* frames, int stride, int channels, uint64_t n);
+  // The same for a writer that holds its frames as channel pairs: pairs[p]
+  // holds n x 2 floats, channels 2p and 2p + 1 of consecutive frames, for the
+  // (channels + 1) / 2 pairs that have data (with an odd count, the last
+  // pair's second floats are 0); the other pointers are not read.
+  void StorePairs(uint64_t first, const std::array<const float*, kChannels / 2>& pairs, int channels, uint64_t n);
   // Publishes the block: writePos = end.
   void CommitWrite(uint64_t end) { mWritePos.store(end, std::memory_order_release); }
 
@@ -103,9 +108,10 @@ class AudioRing {
   static constexpr int kWordsPerFrame = kChannels / 2;
   using Word = uint64_t;
 
-  // Stores the words that hold channels [0, channels) of n frames that lie
-  // one after the other in the ring from `slot` on.
-  void StoreRun(uint64_t slot, const float* frames, int stride, int channels, uint64_t n);
+  // Both Store functions: the data words from `source`, the others as 0
+  // unless they are known to hold 0 already.
+  template <class Source>
+  void StoreBlock(uint64_t first, int channels, uint64_t n, const Source& source);
   // Stores 0 into word `word` of n consecutive slots from `slot` on.
   void StoreZeros(uint64_t slot, int word, uint64_t n);
 
@@ -117,7 +123,7 @@ class AudioRing {
   // Writer only: which words may hold something else than 0 somewhere in the
   // ring. A word is known zero when it never held data, or when zeros were
   // stored into it over a whole lap of consecutive frames since it last did.
-  uint64_t mStoredEnd = 0;                       // end of the last StoreFrames run
+  uint64_t mStoredEnd = 0;  // end of the last block stored
   std::array<bool, kWordsPerFrame> mMayHoldData{};
   std::array<uint64_t, kWordsPerFrame> mZerosSince{};  // start of the word's run of zeros
   alignas(64) std::atomic<uint64_t> mReadPos{0};

@@ -1,6 +1,7 @@
 #include "engine/send_tap.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 
 namespace osmivane {
@@ -23,51 +24,59 @@ struct Ramp {
 int32_t WithoutNaN(int32_t bits, const float* samples, size_t len) {
   if (bits <= kInfinityBits) return bits;
   bits = 0;
-  for (size_t k = 0; k < len; ++k) bits = std::max(bits, MagnitudeBits(samples[k * AudioRing::kChannels]));
+  for (size_t k = 0; k < len; ++k) bits = std::max(bits, MagnitudeBits(samples[2 * k]));
   return bits;
 }
 
-// Channels a and b (neighbours in one ring word) of a chunk, scaled by their
-// gains into the first two floats of each 8-channel frame of out; the pair is
-// stored as one 8-byte piece per frame. Raises both peaks' bits.
+// Channels a and b (the two halves of one ring word) of a chunk, scaled by
+// their gains into pairs (a, b frame by frame). Raises both peaks' bits.
 void ScalePair(const double* __restrict a, const double* __restrict b, const float* __restrict gains,
-               float* __restrict out, size_t len, int32_t& peakA, int32_t& peakB) {
+               float* __restrict pairs, size_t len, int32_t& peakA, int32_t& peakB) {
   int32_t bitsA = 0;
   int32_t bitsB = 0;
   for (size_t k = 0; k < len; ++k) {
     const float sampleA = gains[k] * static_cast<float>(a[k]);
     const float sampleB = gains[k] * static_cast<float>(b[k]);
-    out[k * AudioRing::kChannels] = sampleA;
-    out[k * AudioRing::kChannels + 1] = sampleB;
+    pairs[2 * k] = sampleA;
+    pairs[2 * k + 1] = sampleB;
     bitsA = std::max(bitsA, AbsBits(sampleA));
     bitsB = std::max(bitsB, AbsBits(sampleB));
   }
-  peakA = std::max(peakA, WithoutNaN(bitsA, out, len));
-  peakB = std::max(peakB, WithoutNaN(bitsB, out + 1, len));
+  peakA = std::max(peakA, WithoutNaN(bitsA, pairs, len));
+  peakB = std::max(peakB, WithoutNaN(bitsB, pairs + 1, len));
 }
 
-// A channel without a neighbour: the last one of an odd count.
-void ScaleChannel(const double* __restrict in, const float* __restrict gains, float* __restrict out, size_t len,
-                  int32_t& peak) {
+// The last channel of an odd count: its pairs carry 0 as the other half.
+void ScaleLoneChannel(const double* __restrict in, const float* __restrict gains, float* __restrict pairs,
+                      size_t len, int32_t& peak) {
   int32_t bits = 0;
   for (size_t k = 0; k < len; ++k) {
     const float sample = gains[k] * static_cast<float>(in[k]);
-    out[k * AudioRing::kChannels] = sample;
+    pairs[2 * k] = sample;
+    pairs[2 * k + 1] = 0.0f;
     bits = std::max(bits, AbsBits(sample));
   }
-  peak = std::max(peak, WithoutNaN(bits, out, len));
+  peak = std::max(peak, WithoutNaN(bits, pairs, len));
 }
 
-// Scales frames [done, done + len) of the first ch inputs into 8-channel
-// frames (channels from ch on are not touched) and raises the local peaks.
-void ScaleChunk(const double* const* inputs, int ch, int done, int len, const Ramp& ramp, float* frames,
+// A chunk's frames as channel pairs, one run of kChunk pairs per ring word.
+struct ChunkPairs {
+  alignas(16) float runs[AudioRing::kChannels / 2][2 * kChunk];
+  std::array<const float*, AudioRing::kChannels / 2> Runs() const { return {runs[0], runs[1], runs[2], runs[3]}; }
+};
+
+// Scales frames [done, done + len) of the first ch inputs into channel pairs
+// and raises the local peaks.
+void ScaleChunk(const double* const* inputs, int ch, int done, int len, const Ramp& ramp, ChunkPairs& out,
                 int32_t* peaks) {
   alignas(16) float gains[kChunk];
   for (int k = 0; k < len; ++k) gains[k] = ramp.At(done + k);
   const size_t n = static_cast<size_t>(len);
   int c = 0;
-  for (; c + 1 < ch; c += 2) ScalePair(inputs[c] + done, inputs[c + 1] + done, gains, frames + c, n, peaks[c], peaks[c + 1]);
-  if (c < ch) ScaleChannel(inputs[c] + done, gains, frames + c, n, peaks[c]);
+  for (; c + 1 < ch; c += 2) {
+    ScalePair(inputs[c] + done, inputs[c + 1] + done, gains, out.runs[c / 2], n, peaks[c], peaks[c + 1]);
+  }
+  if (c < ch) ScaleLoneChannel(inputs[c] + done, gains, out.runs[c / 2], n, peaks[c]);
 }
 
 }  // namespace
@@ -100,9 +109,9 @@ void SendTap::Write(const double* const* inputs, int channels, int n, float gain
   const Ramp ramp{mLastGain, gain - mLastGain, static_cast<float>(n)};
   for (int done = 0; done < n; done += kChunk) {
     const int len = std::min(kChunk, n - done);
-    alignas(16) float frames[kChunk * AudioRing::kChannels];
-    ScaleChunk(inputs, ch, done, len, ramp, frames, peaks);
-    ring->StoreFrames(w + static_cast<uint64_t>(done), frames, AudioRing::kChannels, ch, static_cast<uint64_t>(len));
+    ChunkPairs pairs;
+    ScaleChunk(inputs, ch, done, len, ramp, pairs, peaks);
+    ring->StorePairs(w + static_cast<uint64_t>(done), pairs.Runs(), ch, static_cast<uint64_t>(len));
   }
   ring->CommitWrite(w + static_cast<uint64_t>(n));
   mLastGain = gain;

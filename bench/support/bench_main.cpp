@@ -19,13 +19,6 @@ std::vector<std::pair<std::string, std::string>>& Pairs() {
   return pairs;
 }
 
-// "BM_ProcessBlockSend/8/64" -> {"BM_ProcessBlockSend", "/8/64"}.
-std::pair<std::string, std::string> SplitName(const std::string& name) {
-  const size_t slash = name.find('/');
-  if (slash == std::string::npos) return {name, ""};
-  return {name.substr(0, slash), name.substr(slash)};
-}
-
 // The console output, with a context that says what is measured: the
 // library's own "built as DEBUG" line speaks of Debian's Google Benchmark
 // package, not of this build, so it is replaced by a line about this build.
@@ -48,35 +41,43 @@ class RatioReporter : public benchmark::ConsoleReporter {
     return true;
   }
 
+  // Keeps each run's time per frame: the median when the runs are repeated
+  // (make bench repeats them, the machine being shared), else the one run.
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
-      if (run.error_occurred || run.run_type != Run::RT_Iteration) continue;
+      if (run.error_occurred) continue;
+      const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+      if (run.run_type == Run::RT_Aggregate && !median) continue;
       const auto counter = run.counters.find("time_per_frame");
-      if (counter != run.counters.end()) mPerFrame[run.benchmark_name()] = counter->second.value;
+      if (counter == run.counters.end()) continue;
+      const Key key{run.run_name.function_name, run.run_name.args};
+      if (median || mPerFrame.count(key) == 0) mPerFrame[key] = counter->second.value;
     }
   }
 
   void PrintRatios() const {
     bool header = false;
-    for (const auto& [name, perFrame] : mPerFrame) {
-      const auto [family, args] = SplitName(name);
+    for (const auto& [key, perFrame] : mPerFrame) {
       for (const auto& [measured, reference] : Pairs()) {
-        if (measured != family) continue;
-        const auto ref = mPerFrame.find(reference + args);
+        if (measured != key.first) continue;
+        const auto ref = mPerFrame.find(Key{reference, key.second});
         if (ref == mPerFrame.end() || ref->second <= 0.0) continue;
         if (!header) {
           std::printf("\nRatio to the plain copy of the same bytes (time per frame / reference's):\n");
           header = true;
         }
-        std::printf("  %-34s %6.2f ns  vs %-30s %6.2f ns  = %5.2f x\n", name.c_str(), perFrame * 1e9,
-                    (reference + args).c_str(), ref->second * 1e9, perFrame / ref->second);
+        const std::string name = key.first + "/" + key.second;
+        const std::string refName = reference + "/" + key.second;
+        std::printf("  %-30s %6.2f ns  vs %-28s %6.2f ns  = %5.2f x\n", name.c_str(), perFrame * 1e9, refName.c_str(),
+                    ref->second * 1e9, perFrame / ref->second);
       }
     }
   }
 
  private:
-  std::map<std::string, double> mPerFrame;
+  using Key = std::pair<std::string, std::string>;  // family, arguments ("8/64")
+  std::map<Key, double> mPerFrame;
 };
 
 }  // namespace
