@@ -69,8 +69,10 @@ struct PairRuns {
 // Frame by frame, the frame's data words one after the other, so that the
 // stores fill the ring's cache lines in order. kWords and kLoneChannel are
 // fixed at compile time, so each frame is straight stores.
+// The source comes by value, so that its pointers stay in registers across
+// the atomic stores (which the compiler treats as touching any memory).
 template <int kWords, bool kLoneChannel, class Source>
-void StoreWords(std::atomic<uint64_t>* dst, const Source& source, uint64_t n) {
+void StoreWords(std::atomic<uint64_t>* dst, const Source source, uint64_t n) {
   constexpr int kWordsPerFrame = AudioRing::kChannels / 2;
   for (uint64_t i = 0; i < n; ++i) {
     std::atomic<uint64_t>* words = dst + i * kWordsPerFrame;
@@ -150,27 +152,46 @@ void AudioRing::WriteFrames(const float* interleaved, int channels, uint64_t n) 
   CommitWrite(w + n);
 }
 
+namespace {
+
+// n frames' words [0, kWords) from consecutive slots into 8-channel frames,
+// frame by frame; src and out start at the first word wanted.
+template <int kWords>
+void LoadWords(const std::atomic<uint64_t>* src, float* out, uint64_t n) {
+  constexpr int kWordsPerFrame = AudioRing::kChannels / 2;
+  for (uint64_t i = 0; i < n; ++i) {
+    const std::atomic<uint64_t>* words = src + i * kWordsPerFrame;
+    float* frame = out + i * AudioRing::kChannels;
+    for (int p = 0; p < kWords; ++p) {
+      const uint64_t word = words[p].load(std::memory_order_relaxed);
+      std::memcpy(frame + 2 * p, &word, sizeof word);
+    }
+  }
+}
+
+void LoadWords(const std::atomic<uint64_t>* src, float* out, int words, uint64_t n) {
+  switch (words) {
+    case 1: LoadWords<1>(src, out, n); break;
+    case 2: LoadWords<2>(src, out, n); break;
+    case 3: LoadWords<3>(src, out, n); break;
+    case 4: LoadWords<4>(src, out, n); break;
+    default: break;
+  }
+}
+
+}  // namespace
+
 bool AudioRing::CopyOut(uint64_t from, uint64_t n, float* out, int firstChannel, int channels) const {
   if (!Intact(from, n)) return false;
   const int begin = std::clamp(firstChannel, 0, kChannels);
   const int end = std::clamp(firstChannel + std::max(channels, 0), begin, kChannels);
   const int lo = begin / 2;
-  const int hi = end > begin ? (end + 1) / 2 : lo;
+  const int words = end > begin ? (end + 1) / 2 - lo : 0;
+  // The frames lie in at most two runs of consecutive slots.
   const uint64_t slot = from & mMask;
   const uint64_t head = std::min(n, mCapacity - slot);
-  for (int p = lo; p < hi; ++p) {
-    const std::atomic<Word>* src = mWords.get() + slot * kWordsPerFrame + p;
-    float* dst = out + 2 * p;
-    for (uint64_t i = 0; i < head; ++i) {
-      const Word word = src[i * kWordsPerFrame].load(std::memory_order_relaxed);
-      std::memcpy(dst + i * kChannels, &word, sizeof word);
-    }
-    src = mWords.get() + p;
-    for (uint64_t i = head; i < n; ++i) {
-      const Word word = src[(i - head) * kWordsPerFrame].load(std::memory_order_relaxed);
-      std::memcpy(dst + i * kChannels, &word, sizeof word);
-    }
-  }
+  LoadWords(mWords.get() + slot * kWordsPerFrame + lo, out + 2 * lo, words, head);
+  if (head < n) LoadWords(mWords.get() + lo, out + head * kChannels + 2 * lo, words, n - head);
   // Orders the sample loads before the second look at writeEnd (pairs with
   // the writer's release fence in BeginWrite).
   std::atomic_thread_fence(std::memory_order_acquire);
