@@ -24,8 +24,8 @@
 //   (channels 0-1, 2-3, 4-5, 6-7 of a frame), so a concurrent overwrite is a
 //   well-defined (if useless) value rather than a data race, and the writer
 //   and reader move a frame in four word stores or loads instead of eight.
-//   Whether a word is torn between its two halves does not matter: a copy
-//   that could hold a torn word fails the checks above as a torn frame does.
+//   A word is never torn; a frame still can be (its words from different
+//   blocks), and the checks above catch that as before.
 // - The writer skips storing zeros into a word that already holds 0 in every
 //   frame of the ring (the channels a narrow block does not have, once the
 //   ring has gone round without them). The reader then loads the same zeros
@@ -123,6 +123,8 @@ class AudioRing {
   // Writer only: which words may hold something else than 0 somewhere in the
   // ring. A word is known zero when it never held data, or when zeros were
   // stored into it over a whole lap of consecutive frames since it last did.
+  // Writers that take turns (the two receivers) hand these on through the
+  // stop and join that separates them.
   uint64_t mStoredEnd = 0;  // end of the last block stored
   std::array<bool, kWordsPerFrame> mMayHoldData{};
   std::array<uint64_t, kWordsPerFrame> mZerosSince{};  // start of the word's run of zeros

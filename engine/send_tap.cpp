@@ -20,7 +20,8 @@ struct Ramp {
   float At(int i) const { return delta * static_cast<float>(i + 1) / count + last; }
 };
 
-// Peak bits that show a NaN are taken again, passing over it.
+// Peak bits that show a NaN are taken again, passing over it; samples is one
+// channel of a run of pairs (every other float).
 int32_t WithoutNaN(int32_t bits, const float* samples, size_t len) {
   if (bits <= kInfinityBits) return bits;
   bits = 0;
