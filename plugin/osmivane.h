@@ -28,16 +28,18 @@
 #include "platform/iplug/icolor.h"
 #include "platform/iplug/iplug_vst3.h"
 #include "platform/iplug/reaper_host.h"
+#include "plugin/accent_palette.h"
 #include "plugin/block_parameters.h"
 #include "plugin/parameters.h"
 #include "plugin/text_settings.h"
+#include "transport/ndi/ndi_sender.h"
 #include "transport/srt/apply_srt_url.h"
-#include "transport/srt/local_addresses.h"
-#include "transport/srt/network_interface.h"
+#include "transport/srt/addresses/local_addresses.h"
+#include "transport/srt/addresses/network_interface.h"
 
 namespace osmivane {
 
-class Osmivane final : public iplug::IPlugVST3, private SrtUrlParameterSink {
+class Osmivane final : public iplug::IPlugVST3, private srt::SrtUrlParameterSink {
  public:
   explicit Osmivane(const iplug::InstanceInfo& info);
   ~Osmivane() override;
@@ -113,6 +115,9 @@ class Osmivane final : public iplug::IPlugVST3, private SrtUrlParameterSink {
   std::string InfoLineText() const;
   // The host-integration and preset lines of GetStatusLines.
   std::string HostStatusLines() const;
+  // The transports' lines of GetStatusLines (transport_control.cpp).
+  std::string TransportStatusLines() const;
+  const ndi::NdiSender& NdiSendTransport() const { return mNdiSender; }
 
   // Plain value of a parameter, and the reading rules: enumerations and
   // integers truncated, switches on from 0.5.
@@ -127,14 +132,14 @@ class Osmivane final : public iplug::IPlugVST3, private SrtUrlParameterSink {
                    int portParamIdx, int latencyParamIdx);
   // This computer's IPv4 addresses, ranked for the listener's address row;
   // rebuilt at most every 3 s. A copy. UI thread.
-  std::vector<NetworkInterface> LocalAddresses() { return mLocalAddresses.Addresses(); }
+  std::vector<srt::NetworkInterface> LocalAddresses() { return mLocalAddresses.Addresses(); }
   // The address the listener's row shows: the chosen one while it exists,
   // else the best ranked. UI thread.
   std::string ListenAddress();
   void SetChosenListenAddress(std::string address) { mChosenListenAddress = std::move(address); }
 
   // The send taps of the two senders (each the first member of its sender).
-  SendTap& NdiSendTap() { return mNdiSendTap; }
+  SendTap& NdiSendTap() { return mNdiSender.Tap(); }
   SendTap& SrtSendTap() { return mSrtSendTap; }
   const SendTap& SrtSendTap() const { return mSrtSendTap; }
 
@@ -162,7 +167,8 @@ class Osmivane final : public iplug::IPlugVST3, private SrtUrlParameterSink {
   double ParameterMin(int paramIdx) const override { return GetParam(paramIdx)->GetMin(); }
   double ParameterMax(int paramIdx) const override { return GetParam(paramIdx)->GetMax(); }
 
-  // Transport control, run first by every idle tick (transport_control.cpp).
+  // Transport control, run first by every idle tick (transport_control.cpp),
+  // in this order.
   void SyncReceivers();
   void SyncNdiSender();
   void SyncSrtSender();
@@ -193,15 +199,15 @@ class Osmivane final : public iplug::IPlugVST3, private SrtUrlParameterSink {
   void RestoreEditorSize(int width, int height);
 
   // ---- members, in construction order
-  // The NDI and SRT senders land here; until then their taps stand alone,
-  // fed by the audio thread and read by nobody.
-  SendTap mNdiSendTap;
+  // The SRT sender lands here; until then its tap stands alone, fed by the
+  // audio thread and read by nobody.
+  ndi::NdiSender mNdiSender;
   bool mNdiNameClash = false;
   SendTap mSrtSendTap;
   mutable std::mutex mSettingsMutex;
   SendSettings mSendSettings;
   ReceiveSettings mReceiveSettings;
-  LocalAddressCache mLocalAddresses;
+  srt::LocalAddressCache mLocalAddresses;
   std::string mChosenListenAddress;
   float mPassThroughGain = 1.0f;
   std::unique_ptr<AudioRing> mReceiveRing;
@@ -240,7 +246,7 @@ class Osmivane final : public iplug::IPlugVST3, private SrtUrlParameterSink {
   OutputGuard mOutputGuard;
   // The update check (one per instance, shared pointer) lands with the
   // maker services.
-  std::atomic<int> mAccentIndex{5};
+  std::atomic<int> mAccentIndex{kDawColourAccent};
   std::atomic<bool> mRebuildUI{false};
   // Written by the layout on the UI thread, compared by OnParamChangeUI,
   // which state restores also run on the host's main thread.

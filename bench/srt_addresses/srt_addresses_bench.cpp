@@ -2,10 +2,10 @@
 // address list about 60 times a second, and host fields parse what is typed.
 #include <benchmark/benchmark.h>
 
-#include "transport/srt/local_addresses.h"
+#include "transport/srt/addresses/local_addresses.h"
 #include "transport/srt/srt_url.h"
 
-namespace osmivane {
+namespace osmivane::srt {
 namespace {
 
 void BM_ParseSrtUrl(benchmark::State& state) {
@@ -29,4 +29,4 @@ void BM_ListAndRank(benchmark::State& state) {
 BENCHMARK(BM_ListAndRank);
 
 }  // namespace
-}  // namespace osmivane
+}  // namespace osmivane::srt

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "transport/srt/aac_encoder.h"
-#include "transport/srt/rational_resampler.h"
+#include "transport/srt/codec/aac_encoder.h"
+#include "transport/srt/resample/rational_resampler.h"
 #include "transport/srt/srt_send_stream.h"
 
 namespace osmivane::srt {

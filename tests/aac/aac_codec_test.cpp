@@ -8,8 +8,8 @@
 #include "platform/aac/aac_decode_transform.h"
 #include "tests/support/spectrum.h"
 #include "tests/support/tone.h"
-#include "transport/srt/aac_decoder.h"
-#include "transport/srt/aac_encoder.h"
+#include "transport/srt/codec/aac_decoder.h"
+#include "transport/srt/codec/aac_encoder.h"
 
 namespace osmivane::srt {
 namespace {

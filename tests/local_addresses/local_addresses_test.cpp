@@ -1,4 +1,4 @@
-#include "transport/srt/local_addresses.h"
+#include "transport/srt/addresses/local_addresses.h"
 
 #include <arpa/inet.h>
 #include <net/if.h>
@@ -11,7 +11,7 @@
 
 #include "platform/net/route_lookup.h"
 
-namespace osmivane {
+namespace osmivane::srt {
 namespace {
 
 uint32_t Ip(const char* text) {
@@ -144,4 +144,4 @@ TEST(RouteInterfaceIndex, AgreesWithIpRouteGet) {
 }
 
 }  // namespace
-}  // namespace osmivane
+}  // namespace osmivane::srt

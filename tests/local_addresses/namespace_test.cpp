@@ -12,9 +12,9 @@
 #include <string>
 #include <thread>
 
-#include "transport/srt/local_addresses.h"
+#include "transport/srt/addresses/local_addresses.h"
 
-namespace osmivane {
+namespace osmivane::srt {
 namespace {
 
 bool Shell(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
@@ -76,4 +76,4 @@ TEST_F(NamespaceRanking, WithoutADefaultRouteNoEntryIsMarked) {
 }
 
 }  // namespace
-}  // namespace osmivane
+}  // namespace osmivane::srt

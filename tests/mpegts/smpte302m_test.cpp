@@ -1,4 +1,4 @@
-#include "transport/srt/smpte302m.h"
+#include "transport/srt/codec/smpte302m.h"
 
 #include <gtest/gtest.h>
 

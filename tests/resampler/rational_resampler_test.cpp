@@ -1,4 +1,4 @@
-#include "transport/srt/rational_resampler.h"
+#include "transport/srt/resample/rational_resampler.h"
 
 #include <gtest/gtest.h>
 

@@ -18,7 +18,7 @@
 #include "transport/srt/srt_settings.h"
 #include "transport/srt/srt_startup_guard.h"
 
-namespace osmivane {
+namespace osmivane::srt {
 namespace {
 
 int Hook(ListenGate& gate, const char* streamId) {
@@ -265,4 +265,4 @@ TEST_F(AcceptGate, NobodyListeningReadsAsNoAnswer) {
 }
 
 }  // namespace
-}  // namespace osmivane
+}  // namespace osmivane::srt

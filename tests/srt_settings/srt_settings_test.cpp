@@ -13,7 +13,7 @@
 
 #include "transport/srt/srt_startup_guard.h"
 
-namespace osmivane {
+namespace osmivane::srt {
 namespace {
 
 SrtSettings Changed(void (*change)(SrtSettings&)) {
@@ -233,4 +233,4 @@ TEST(FormatPeerAddress, WritesAddressColonPort) {
 }
 
 }  // namespace
-}  // namespace osmivane
+}  // namespace osmivane::srt

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-namespace osmivane {
+namespace osmivane::srt {
 namespace {
 
 // The parameter indices the editor passes.
@@ -100,4 +100,4 @@ TEST(ApplySrtUrl, ARefusedStreamIdKeepsTheTypedOne) {
 }
 
 }  // namespace
-}  // namespace osmivane
+}  // namespace osmivane::srt

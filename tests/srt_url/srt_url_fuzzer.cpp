@@ -25,7 +25,7 @@ void Check(bool condition) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  using namespace osmivane;
+  using namespace osmivane::srt;
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   const SrtUrl url = ParseSrtUrl(text);
   Check(!HasControlByte(url.host));

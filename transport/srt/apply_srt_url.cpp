@@ -4,7 +4,7 @@
 
 #include "transport/srt/srt_url.h"
 
-namespace osmivane {
+namespace osmivane::srt {
 
 void ApplySrtUrl(std::string_view pasted, std::string& host, std::string& streamId,
                  std::string& passphrase, int portParameter, int latencyParameter,
@@ -22,4 +22,4 @@ void ApplySrtUrl(std::string_view pasted, std::string& host, std::string& stream
   }
 }
 
-}  // namespace osmivane
+}  // namespace osmivane::srt

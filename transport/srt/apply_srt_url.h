@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace osmivane {
+namespace osmivane::srt {
 
 // The plug-in's side of a pasted address: parameters set the way the host
 // must hear of it, and the range that a value is clamped to.
@@ -29,4 +29,4 @@ void ApplySrtUrl(std::string_view pasted, std::string& host, std::string& stream
                  std::string& passphrase, int portParameter, int latencyParameter,
                  SrtUrlParameterSink& parameters);
 
-}  // namespace osmivane
+}  // namespace osmivane::srt

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-namespace osmivane {
+namespace osmivane::srt {
 
 int AcceptSrtCaller(void* opaque, SRTSOCKET, int, const sockaddr*, const char* streamId) {
   constexpr int kAccept = 0;
@@ -15,4 +15,4 @@ int AcceptSrtCaller(void* opaque, SRTSOCKET, int, const sockaddr*, const char* s
   return std::string_view(streamId) == gate->requiredStreamId ? kAccept : kReject;
 }
 
-}  // namespace osmivane
+}  // namespace osmivane::srt

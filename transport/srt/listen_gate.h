@@ -18,7 +18,7 @@
 
 struct sockaddr;
 
-namespace osmivane {
+namespace osmivane::srt {
 
 struct ListenGate {
   std::atomic<bool> busy{false};
@@ -32,4 +32,4 @@ struct ListenGate {
 int AcceptSrtCaller(void* opaque, SRTSOCKET socket, int handshakeVersion, const sockaddr* peer,
                     const char* streamId);
 
-}  // namespace osmivane
+}  // namespace osmivane::srt

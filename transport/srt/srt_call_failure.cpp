@@ -2,7 +2,7 @@
 
 #include <srt/srt.h>
 
-namespace osmivane {
+namespace osmivane::srt {
 
 std::string SrtCallFailureText(SrtSide side, std::string_view host, int port, bool wasConnected,
                                int rejectReason) {
@@ -18,4 +18,4 @@ std::string SrtCallFailureText(SrtSide side, std::string_view host, int port, bo
   return "No answer from " + address + end;
 }
 
-}  // namespace osmivane
+}  // namespace osmivane::srt

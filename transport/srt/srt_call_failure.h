@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace osmivane {
+namespace osmivane::srt {
 
 enum class SrtSide { kSender, kReceiver };
 
@@ -17,4 +17,4 @@ enum class SrtSide { kSender, kReceiver };
 std::string SrtCallFailureText(SrtSide side, std::string_view host, int port, bool wasConnected,
                                int rejectReason);
 
-}  // namespace osmivane
+}  // namespace osmivane::srt

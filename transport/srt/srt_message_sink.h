@@ -7,7 +7,7 @@
 
 #include <srt/srt.h>
 
-#include "transport/srt/ts_message_sink.h"
+#include "transport/srt/ts/ts_message_sink.h"
 
 namespace osmivane::srt {
 

@@ -13,12 +13,12 @@
 #include <string>
 #include <vector>
 
-#include "transport/srt/aac_encoder.h"
-#include "transport/srt/rational_resampler.h"
+#include "transport/srt/codec/aac_encoder.h"
+#include "transport/srt/resample/rational_resampler.h"
 #include "transport/srt/srt_stream_format.h"
-#include "transport/srt/ts_constants.h"
-#include "transport/srt/ts_message_sink.h"
-#include "transport/srt/ts_muxer.h"
+#include "transport/srt/ts/ts_constants.h"
+#include "transport/srt/ts/ts_message_sink.h"
+#include "transport/srt/ts/ts_muxer.h"
 
 namespace osmivane::srt {
 

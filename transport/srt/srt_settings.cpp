@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-namespace osmivane {
+namespace osmivane::srt {
 
 bool SrtSettings::EqualsIgnoringName(const SrtSettings& other) const {
   return mode == other.mode && codec == other.codec && host == other.host &&
@@ -79,4 +79,4 @@ std::string FormatPeerAddress(const sockaddr* address) {
   return std::string(text) + ":" + std::to_string(port);
 }
 
-}  // namespace osmivane
+}  // namespace osmivane::srt

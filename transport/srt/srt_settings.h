@@ -13,7 +13,7 @@
 
 struct sockaddr;
 
-namespace osmivane {
+namespace osmivane::srt {
 
 // Caller calls host:port; listener listens on every local IPv4 address at the
 // port and accepts one peer at a time.
@@ -59,4 +59,4 @@ bool ApplySrtSocketOptions(SRTSOCKET socket, const SrtSettings& settings, int32_
 // brackets. Any family but IPv4 and IPv6 gives ":0". `address` may be null.
 std::string FormatPeerAddress(const sockaddr* address);
 
-}  // namespace osmivane
+}  // namespace osmivane::srt

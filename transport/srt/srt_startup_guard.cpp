@@ -5,7 +5,7 @@
 
 #include <mutex>
 
-namespace osmivane {
+namespace osmivane::srt {
 namespace {
 
 void QuietLibraryLogging() {
@@ -22,4 +22,4 @@ SrtStartupGuard::SrtStartupGuard() {
 
 SrtStartupGuard::~SrtStartupGuard() { srt_cleanup(); }
 
-}  // namespace osmivane
+}  // namespace osmivane::srt

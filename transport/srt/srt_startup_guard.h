@@ -7,7 +7,7 @@
 // messages before any socket exists: Debian's build logs, and the non-blocking
 // accept poll alone would write hundreds of lines a second.
 
-namespace osmivane {
+namespace osmivane::srt {
 
 class SrtStartupGuard {
  public:
@@ -17,4 +17,4 @@ class SrtStartupGuard {
   SrtStartupGuard& operator=(const SrtStartupGuard&) = delete;
 };
 
-}  // namespace osmivane
+}  // namespace osmivane::srt

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "transport/srt/adts_header.h"
-#include "transport/srt/smpte302m.h"
+#include "transport/srt/codec/adts_header.h"
+#include "transport/srt/codec/smpte302m.h"
 
 namespace osmivane::srt {
 

@@ -10,10 +10,10 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "transport/srt/pcm_frame_sink.h"
+#include "transport/srt/resample/pcm_frame_sink.h"
 #include "transport/srt/srt_send_stream.h"
-#include "transport/srt/ts_message_sink.h"
-#include "transport/srt/ts_packet_sink.h"
+#include "transport/srt/ts/ts_message_sink.h"
+#include "transport/srt/ts/ts_packet_sink.h"
 
 namespace osmivane::srt {
 
