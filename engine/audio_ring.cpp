@@ -198,6 +198,19 @@ bool AudioRing::CopyOut(uint64_t from, uint64_t n, float* out, int firstChannel,
   return Intact(from, n);
 }
 
+void AudioRing::Store(uint64_t frame, int channel, float value) {
+  std::atomic<Word>& word = mWords[(frame & mMask) * kWordsPerFrame + static_cast<uint64_t>(channel / 2)];
+  float pair[2];
+  const Word old = word.load(std::memory_order_relaxed);
+  std::memcpy(pair, &old, sizeof old);
+  pair[channel & 1] = value;
+  word.store(LoadPair(pair), std::memory_order_relaxed);
+  // The word holds data again; every run of zeros starts afresh with the
+  // next block stored.
+  mMayHoldData[static_cast<size_t>(channel / 2)] = true;
+  mStoredEnd = kNoRun;
+}
+
 float AudioRing::Load(uint64_t frame, int channel) const {
   const Word word = mWords[(frame & mMask) * kWordsPerFrame + static_cast<uint64_t>(channel / 2)].load(
       std::memory_order_relaxed);

@@ -65,6 +65,11 @@ class AudioRing {
   // c < channels (channels <= stride); the channels from `channels` on are
   // stored as 0.
   void StoreFrames(uint64_t first, const float* frames, int stride, int channels, uint64_t n);
+  // Stores one sample of frame `frame` (a position inside the announced
+  // block), leaving the other channel of its word as it was: the word is
+  // read back and written whole (its writer is its only writer). For writers
+  // that go sample by sample; StoreFrames and StorePairs are the fast way.
+  void Store(uint64_t frame, int channel, float value);
   // The same for a writer that holds its frames as channel pairs: pairs[p]
   // holds n x 2 floats, channels 2p and 2p + 1 of consecutive frames, for the
   // (channels + 1) / 2 pairs that have data (with an odd count, the last
@@ -125,7 +130,8 @@ class AudioRing {
   // stored into it over a whole lap of consecutive frames since it last did.
   // Writers that take turns (the two receivers) hand these on through the
   // stop and join that separates them.
-  uint64_t mStoredEnd = 0;  // end of the last block stored
+  static constexpr uint64_t kNoRun = ~uint64_t{0};
+  uint64_t mStoredEnd = 0;  // end of the last block stored; kNoRun after a Store
   std::array<bool, kWordsPerFrame> mMayHoldData{};
   std::array<uint64_t, kWordsPerFrame> mZerosSince{};  // start of the word's run of zeros
   alignas(64) std::atomic<uint64_t> mReadPos{0};

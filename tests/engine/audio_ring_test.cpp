@@ -110,6 +110,21 @@ TEST(AudioRing, ChannelsANarrowerBlockDoesNotHaveReadAsZero) {
   }
 }
 
+// A sample stored on its own into a channel the narrow blocks had left at 0
+// is cleared again when a later narrow block reaches its slot.
+TEST(AudioRing, ALoneStoredSampleIsClearedByTheNextNarrowBlockOverIt) {
+  AudioRing ring(16);
+  const std::vector<float> stereo(2 * 16, 0.5f);
+  for (int lap = 0; lap < 3; ++lap) ring.WriteFrames(stereo.data(), 2, 16);  // channels 2..7 known 0
+  const uint64_t w = ring.BeginWrite(1);
+  ring.Store(w, 5, 7.0f);
+  ring.CommitWrite(w + 1);
+  EXPECT_EQ(ring.Load(w, 5), 7.0f);
+  EXPECT_EQ(ring.Load(w, 4), 0.0f);  // the word's other half is kept
+  ring.WriteFrames(stereo.data(), 2, 16);
+  EXPECT_EQ(ring.Load(w + 16, 5), 0.0f);
+}
+
 // One writer, one reader, 2^22 frames through a small ring: every copy that
 // passes the checks holds whole, consecutive frames. Run under ThreadSanitizer.
 TEST(AudioRing, ConcurrentReaderNeverSeesATornFrame) {
