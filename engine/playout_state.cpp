@@ -184,8 +184,18 @@ namespace {
 // One output from channel s of the copied frames, times each frame's gain.
 void PlayChannel(const float* __restrict frames, int s, const float* __restrict gains, double* __restrict out,
                  uint64_t n) {
-  const float* channel = frames + s;
-  for (uint64_t j = 0; j < n; ++j) out[j] = static_cast<double>(channel[j * AudioRing::kChannels] * gains[j]);
+  for (uint64_t j = 0; j < n; ++j) out[j] = static_cast<double>(frames[j * AudioRing::kChannels + s] * gains[j]);
+}
+
+// Two outputs from neighbouring channels s and s + 1: read as a pair, the
+// loop vectorises, where one channel out of every eight floats does not.
+void PlayPair(const float* __restrict frames, int s, const float* __restrict gains, double* outA, double* outB,
+              uint64_t n) {
+  for (uint64_t j = 0; j < n; ++j) {
+    const float* frame = frames + j * AudioRing::kChannels + s;
+    outA[j] = static_cast<double>(frame[0] * gains[j]);
+    outB[j] = static_cast<double>(frame[1] * gains[j]);
+  }
 }
 
 // One output carrying the average of channels s and s + 1.
@@ -216,14 +226,14 @@ void PlayoutState::RenderFrames(double* const* outputs, int nOut, int start, uin
   } else {
     std::fill(gains, gains + frames, map.outOfRange ? 0.0f : fade);
   }
-  for (int c = 0; c < fed; ++c) {
-    double* out = outputs[c] + start;
-    if (map.fold) {
-      PlayFolded(scratch.data(), map.first + c, gains, out, frames);
-    } else {
-      PlayChannel(scratch.data(), map.first + c, gains, out, frames);
-    }
+  int c = 0;
+  if (map.fold) {
+    for (; c < fed; ++c) PlayFolded(scratch.data(), map.first + c, gains, outputs[c] + start, frames);
   }
+  for (; c + 1 < fed; c += 2) {
+    PlayPair(scratch.data(), map.first + c, gains, outputs[c] + start, outputs[c + 1] + start, frames);
+  }
+  if (c < fed) PlayChannel(scratch.data(), map.first + c, gains, outputs[c] + start, frames);
   for (int c = fed; c < nOut; ++c) std::fill(outputs[c] + start, outputs[c] + start + frames, 0.0);
 }
 
