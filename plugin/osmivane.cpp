@@ -50,6 +50,8 @@ Osmivane::~Osmivane() {
   // the taps are disabled so the audio thread would feed nothing.
   mNdiSendTap.Disable();
   mSrtSendTap.Disable();
+  mNdiReceiver.Stop();
+  mNdiFinderLease.reset();
 }
 
 void Osmivane::InitParameters() {
@@ -132,6 +134,7 @@ std::string Osmivane::GetStatusLines() const {
   lines += "bypass: " + GetParam(kBypass)->GetDisplay() + "\n";
   lines += "output guard: " + std::string(mOutputGuard.enabled ? "on" : "off") + "\n";
   lines += HostStatusLines();
+  lines += ReceiveStatusLines();
   return lines;
 }
 
