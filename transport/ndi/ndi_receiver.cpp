@@ -20,17 +20,14 @@ constexpr double kConnectionPollSeconds = 0.25;
 constexpr double kRetrySeconds = 2.0;
 constexpr const char* kReceiverName = "Osmivane";
 
-// Audio the receiver plays: 32-bit planar float with data, at a rate the
-// resampler can take (the rate sizes its filter, and it comes from the
-// network), whose channel stride holds the samples it claims.
-bool IsPlayable(const NdiAudioFrameV3& frame) {
+}  // namespace
+
+bool IsPlayableNdiAudio(const NdiAudioFrameV3& frame) {
   return frame.fourcc == kNdiFourccFltp && frame.data != nullptr && frame.samples > 0 && frame.channels > 0 &&
          srt::AdaptiveResampler::IsPlayableSourceRate(frame.sampleRate) &&
          frame.channelStrideBytes / 4 >= frame.samples &&
          reinterpret_cast<uintptr_t>(frame.data) % alignof(float) == 0;
 }
-
-}  // namespace
 
 // One run of the worker: the runtime's receiver for the chosen name and what
 // the status is worked out from. Lives on the worker's thread only.
@@ -100,7 +97,7 @@ class NdiReceiver::Worker {
       return;
     }
     if (type != kNdiFrameAudio) return;  // the capture itself waited
-    if (IsPlayable(frame)) Play(frame);
+    if (IsPlayableNdiAudio(frame)) Play(frame);
     mApi.recv_free_audio_v3(mInstance, &frame);
   }
 

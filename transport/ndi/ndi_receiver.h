@@ -27,6 +27,7 @@
 #include "engine/audio_ring.h"
 #include "engine/playout_state.h"
 #include "engine/receive_source.h"
+#include "platform/ndi/ndi_runtime_api.h"
 
 namespace osmivane::ndi {
 
@@ -43,6 +44,12 @@ enum NdiReceiverStatus : int32_t {
 };
 
 inline constexpr const char* kNdiRecvCreateFailedText = "An NDI receiver could not be made. Trying again.";
+
+// Audio the receiver plays: 32-bit planar float with data, at a rate of
+// 8000..384000 Hz (the rate comes from the network and sizes the resampler's
+// filter), whose channel stride holds the samples it claims. Anything else is
+// given back unplayed and counts neither as audio nor for the status.
+bool IsPlayableNdiAudio(const NdiAudioFrameV3& frame);
 
 class NdiReceiver {
  public:
