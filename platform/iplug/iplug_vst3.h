@@ -3,7 +3,7 @@
 //
 // The plug-in derives from it, hands it its configuration and parameters and
 // overrides the hooks below; it never sees the VST3 ABI, which lives in the
-// binding (vst3_binding.cpp) alone.
+// binding (vst3/plugin_object.cpp, vst3/plugin_factory.cpp) alone.
 //
 // Lifecycle and threads, as the binding drives them:
 // - Host main ("UI") thread: construction through the factory, initialize,
