@@ -38,6 +38,7 @@ class ToneSource {
     if (mSender != nullptr) test::Api().send_destroy(mSender);
   }
   bool Made() const { return mSender != nullptr; }
+  int64_t SamplesSent() const { return mSamplesSent.load(); }
 
   void Play(Format format) {
     Pause();
@@ -61,12 +62,14 @@ class ToneSource {
       NdiAudioFrameV3 frame{f.rate, f.channels, frames, kNdiTimecodeSynthesize, f.fourcc,
                             reinterpret_cast<uint8_t*>(block.data()), frames * 4, nullptr, 0};
       test::Api().send_send_audio_v3(mSender, &frame);
+      mSamplesSent += frames;
       std::this_thread::sleep_until(start + std::chrono::microseconds((sent + frames) * 1000000 / f.rate));
     }
   }
 
   NdiSendInstance* mSender = nullptr;
   std::atomic<bool> mPlaying{false};
+  std::atomic<int64_t> mSamplesSent{0};
   std::thread mThread;
 };
 
@@ -115,12 +118,7 @@ TEST_F(NdiReceiverTest, ReceivesAtTheHostRateLosesTheFeedAndGetsItBack) {
   ASSERT_TRUE(Reaches(kNdiRecvReceiving));
   EXPECT_EQ(receiver.SourceRate(), 44100);
   EXPECT_EQ(receiver.SourceChannels(), 2);
-  const uint64_t before = ring.WritePos();
-  const auto start = std::chrono::steady_clock::now();
-  std::this_thread::sleep_for(1s);
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  // Converted to 48000 frames a second (give or take a frame or two in flight).
-  EXPECT_NEAR(double(ring.WritePos() - before) / seconds, 48000, 2500);
+  std::this_thread::sleep_for(500ms);
   const auto power = RecentPower(4800);
   EXPECT_NEAR(power[0], 0.125, 0.01);  // a sine of amplitude 0.5
   EXPECT_NEAR(power[1], 0.125, 0.01);
@@ -128,6 +126,9 @@ TEST_F(NdiReceiverTest, ReceivesAtTheHostRateLosesTheFeedAndGetsItBack) {
   tone.Pause();
   ASSERT_TRUE(Reaches(kNdiRecvFeedLost));
   EXPECT_EQ(receiver.SourceRate(), 44100);  // the format of the last audio stays
+  // Every frame sent was converted to 48000 Hz, less the resampler's latency
+  // of half its 64 taps.
+  EXPECT_NEAR(double(ring.WritePos()), (double(tone.SamplesSent()) - 32) * 48000 / 44100, 2);
   tone.Play({44100, 2});
   ASSERT_TRUE(Reaches(kNdiRecvReceiving));
 }
