@@ -28,11 +28,13 @@
 #include "platform/iplug/icolor.h"
 #include "platform/iplug/iplug_vst3.h"
 #include "platform/iplug/reaper_host.h"
+#include "plugin/accent_palette.h"
 #include "plugin/block_parameters.h"
 #include "plugin/parameters.h"
 #include "plugin/text_settings.h"
 #include "transport/ndi/ndi_finder.h"
 #include "transport/ndi/ndi_receiver.h"
+#include "transport/ndi/ndi_sender.h"
 #include "transport/srt/apply_srt_url.h"
 #include "transport/srt/addresses/local_addresses.h"
 #include "transport/srt/addresses/network_interface.h"
@@ -117,6 +119,9 @@ class Osmivane final : public iplug::IPlugVST3, private srt::SrtUrlParameterSink
   std::string HostStatusLines() const;
   // The receiver's and the playout's lines of GetStatusLines.
   std::string ReceiveStatusLines() const;
+  // The transports' lines of GetStatusLines (transport_control.cpp).
+  std::string TransportStatusLines() const;
+  const ndi::NdiSender& NdiSendTransport() const { return mNdiSender; }
 
   // Plain value of a parameter, and the reading rules: enumerations and
   // integers truncated, switches on from 0.5.
@@ -138,7 +143,7 @@ class Osmivane final : public iplug::IPlugVST3, private srt::SrtUrlParameterSink
   void SetChosenListenAddress(std::string address) { mChosenListenAddress = std::move(address); }
 
   // The send taps of the two senders (each the first member of its sender).
-  SendTap& NdiSendTap() { return mNdiSendTap; }
+  SendTap& NdiSendTap() { return mNdiSender.Tap(); }
   SendTap& SrtSendTap() { return mSrtSendTap; }
   const SendTap& SrtSendTap() const { return mSrtSendTap; }
 
@@ -148,7 +153,7 @@ class Osmivane final : public iplug::IPlugVST3, private srt::SrtUrlParameterSink
   PlayoutState& Playout() { return mPlayout; }
   // What the receivers publish for the playout; they fill it as they run.
   ReceiveSource& Receivers() { return mReceiveSource; }
-  const ndi::NdiReceiver& GetNdiReceiver() const { return mNdiReceiver; }
+  const ndi::NdiReceiver& NdiReceiveTransport() const { return mNdiReceiver; }
   // Editor: the receive output's peaks since the last take.
   std::array<float, 8> TakeReceivePeaks() { return TakePeaks(mReceivePeaks); }
 
@@ -167,7 +172,8 @@ class Osmivane final : public iplug::IPlugVST3, private srt::SrtUrlParameterSink
   double ParameterMin(int paramIdx) const override { return GetParam(paramIdx)->GetMin(); }
   double ParameterMax(int paramIdx) const override { return GetParam(paramIdx)->GetMax(); }
 
-  // Transport control, run first by every idle tick (transport_control.cpp).
+  // Transport control, run first by every idle tick (transport_control.cpp),
+  // in this order.
   void SyncReceivers();
   void SyncNdiSender();
   void SyncSrtSender();
@@ -198,9 +204,9 @@ class Osmivane final : public iplug::IPlugVST3, private srt::SrtUrlParameterSink
   void RestoreEditorSize(int width, int height);
 
   // ---- members, in construction order
-  // The NDI and SRT senders land here; until then their taps stand alone,
-  // fed by the audio thread and read by nobody.
-  SendTap mNdiSendTap;
+  // The SRT sender lands here; until then its tap stands alone, fed by the
+  // audio thread and read by nobody.
+  ndi::NdiSender mNdiSender;
   bool mNdiNameClash = false;
   SendTap mSrtSendTap;
   mutable std::mutex mSettingsMutex;
@@ -248,7 +254,7 @@ class Osmivane final : public iplug::IPlugVST3, private srt::SrtUrlParameterSink
   OutputGuard mOutputGuard;
   // The update check (one per instance, shared pointer) lands with the
   // maker services.
-  std::atomic<int> mAccentIndex{5};
+  std::atomic<int> mAccentIndex{kDawColourAccent};
   std::atomic<bool> mRebuildUI{false};
   // Written by the layout on the UI thread, compared by OnParamChangeUI,
   // which state restores also run on the host's main thread.
