@@ -16,9 +16,28 @@ namespace osmivane::ndi {
 namespace {
 
 using namespace std::chrono_literals;
+using test::ChildProcess;
 using test::HostRun;
 using test::LastStatus;
 using test::NdiReceiveHostTest;
+
+// The recorded output holds a 1 kHz sine at -6 dBFS on both channels in its
+// last second, long after the buffer filled, with nothing else above the
+// noise; it starts in the silence the playout buffers in.
+void ExpectOneKilohertzTone(const std::string& path, int hostRate) {
+  const auto wav = host::ReadWavFile(path);
+  ASSERT_TRUE(wav.audio) << wav.error;
+  ASSERT_EQ(wav.audio->sampleRate, hostRate);
+  const size_t frames = wav.audio->Frames();
+  ASSERT_GT(frames, size_t(2 * hostRate));
+  for (int ch = 0; ch < 2; ++ch) {
+    const auto tone = testing::MeasureTone(wav.audio->samples, 2, ch, frames - hostRate, size_t(hostRate), hostRate, 1000);
+    EXPECT_NEAR(tone.peakHz, 1000, 1.5) << ch;
+    EXPECT_NEAR(tone.toneDb, -6.02, 0.1) << ch;
+    EXPECT_GT(tone.outsideDb, 70) << ch;
+  }
+  EXPECT_EQ(wav.audio->samples[0], 0.0f);
+}
 
 // The peer's rate is converted to the host's and the tone's frequency kept:
 // after the buffer has filled, the output is the peer's 1 kHz sine at -6 dBFS
@@ -39,25 +58,32 @@ TEST_P(NdiReceiveRates, PlaysThePeersToneAtTheHostRate) {
   EXPECT_EQ(LastStatus(out, "ndi source"), std::to_string(c.peerRate) + " Hz, 2 channels");
   EXPECT_EQ(LastStatus(out, "receive dropouts"), "0");
 
-  const auto wav = host::ReadWavFile(OutputPath());
-  ASSERT_TRUE(wav.audio) << wav.error;
-  ASSERT_EQ(wav.audio->sampleRate, c.hostRate);
-  const size_t frames = wav.audio->Frames();
-  const size_t from = frames - static_cast<size_t>(c.hostRate);  // the last second, long after the buffer
-  for (int ch = 0; ch < 2; ++ch) {
-    const auto tone = testing::MeasureTone(wav.audio->samples, 2, ch, from, size_t(c.hostRate), c.hostRate, 1000);
-    EXPECT_NEAR(tone.peakHz, 1000, 1.5) << ch;
-    EXPECT_NEAR(tone.toneDb, -6.02, 0.1) << ch;
-    EXPECT_GT(tone.outsideDb, 70) << ch;
-  }
-  // Before the first audio the playout buffers in silence.
-  EXPECT_EQ(wav.audio->samples[0], 0.0f);
+  ExpectOneKilohertzTone(OutputPath(), c.hostRate);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rates, NdiReceiveRates, ::testing::Values(RateCase{44100, 48000}, RateCase{96000, 44100}),
                          [](const auto& info) {
                            return std::to_string(info.param.peerRate) + "to" + std::to_string(info.param.hostRate);
                          });
+
+// One host sends its track over NDI with the module in Send mode, another
+// plays it with the module in Receive mode.
+TEST_F(NdiReceiveHostTest, PlaysTheTrackAnotherHostSends) {
+  ChildProcess sender({OSMIVANE_HOST_PATH, "run", OSMIVANE_BUNDLE_PATH, "--realtime", "--rate", "44100",
+                       "--track-name", "Tone", "--set", "Mode=Send", "--set", "NDI=on", "--tone", "1000",
+                       "--tone-level", "-6", "--seconds", "30", "--status-every", "0.1"},
+                      EnvFor("SENDER"));
+  for (;;) {
+    const auto line = sender.ReadLine(10s);
+    ASSERT_TRUE(line) << sender.Output();
+    if (line->find("ndi sender: sending") != std::string::npos) break;
+  }
+  auto host = StartHost({.seconds = 3, .source = "SENDER (Tone)", .output = true});
+  const std::string out = Finish(*host);
+  EXPECT_EQ(LastStatus(out, "ndi source"), "44100 Hz, 2 channels") << out;
+  EXPECT_EQ(LastStatus(out, "receive dropouts"), "0");
+  ExpectOneKilohertzTone(OutputPath(), 48000);
+}
 
 TEST_F(NdiReceiveHostTest, SourceNotOnTheNetworkIsConnectingThenMissing) {
   auto host = StartHost({.seconds = 4, .source = "PEER (absent)"});
