@@ -74,14 +74,11 @@ Osmivane::~Osmivane() {
   // the taps are disabled so the audio thread would feed nothing.
   mNdiSender.Stop();
   mSrtSendTap.Disable();
-<<<<<<< HEAD
   mNdiReceiver.Stop();
   mNdiFinderLease.reset();
-=======
   // Joins the update check's worker; a fetch in progress ends within the
   // HTTP client's total bound.
   mUpdateCheck.reset();
->>>>>>> main
 }
 
 void Osmivane::InitParameters() {
@@ -165,11 +162,8 @@ std::string Osmivane::GetStatusLines() const {
   lines += "output guard: " + std::string(mOutputGuard.enabled ? "on" : "off") + "\n";
   lines += HostStatusLines();
   lines += TransportStatusLines();
-<<<<<<< HEAD
   lines += ReceiveStatusLines();
-=======
   lines += UpdateStatusLine(mUpdateCheck->State()) + "\n";
->>>>>>> main
   return lines;
 }
 
