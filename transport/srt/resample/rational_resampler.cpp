@@ -5,25 +5,14 @@
 #include <numbers>
 #include <numeric>
 
+#include "transport/srt/resample/bessel_i0.h"
+
 namespace osmivane::srt {
 namespace {
 
 constexpr int kBaseTaps = 64;
 constexpr double kKaiserBeta = 8.6;
 constexpr double kCutoffShare = 0.45;
-
-// Modified Bessel function of the first kind, order 0, by its power series.
-double BesselI0(double z) {
-  double sum = 1.0;
-  double term = 1.0;
-  for (int k = 1; k <= 63; ++k) {
-    const double q = z / (2.0 * k);
-    term *= q * q;
-    sum += term;
-    if (term < 1e-12 * sum) break;
-  }
-  return sum;
-}
 
 // One output frame of C channels: for each channel the sum over the taps of
 // history x coefficient, t ascending from the newest sample. The channels run
