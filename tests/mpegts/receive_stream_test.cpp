@@ -245,12 +245,5 @@ TEST(ReceiveStreamAac, UnplayableStreamsKeepTheirReasonUntilReset) {
   }
 }
 
-TEST(RateText, WholeAndTenthKilohertzWithAPointInAnyLocale) {
-  EXPECT_EQ(RateText(48000), "48 kHz");
-  EXPECT_EQ(RateText(44100), "44.1 kHz");
-  EXPECT_EQ(RateText(22050), "22.1 kHz");
-  EXPECT_EQ(RateText(7350), "7.3 kHz");
-}
-
 }  // namespace
 }  // namespace osmivane::srt

@@ -1,10 +1,10 @@
 #include "transport/srt/receive_stream.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 
 #include "transport/srt/codec/smpte302m.h"
+#include "transport/srt/track_description.h"
 #include "transport/srt/ts/ts_constants.h"
 
 namespace osmivane::srt {
@@ -16,17 +16,6 @@ constexpr int kPcmFadeFrames = 240;
 constexpr double kAacFadeSeconds = 0.005;
 
 }  // namespace
-
-std::string RateText(int rate) {
-  char text[32];
-  char* end = nullptr;
-  if (rate % 1000 == 0) {
-    end = std::to_chars(text, text + sizeof(text), rate / 1000).ptr;
-  } else {
-    end = std::to_chars(text, text + sizeof(text), rate / 1000.0, std::chars_format::fixed, 1).ptr;
-  }
-  return std::string(text, end) + " kHz";
-}
 
 ReceiveStream::ReceiveStream(AudioRing& ring, PlayoutState& playout, DecoderFactory factory)
     : mRing(ring),

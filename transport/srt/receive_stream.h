@@ -89,8 +89,4 @@ class ReceiveStream final : public TsPesSink, private PlanarBlockTarget {
   AacPcmSink mDiscard;
 };
 
-// The "%.1f kHz"-style rate text of the track descriptions, independent of
-// the process locale: "48 kHz", "44.1 kHz".
-std::string RateText(int rate);
-
 }  // namespace osmivane::srt

@@ -53,7 +53,9 @@ void MeasureTrack(TsTrack& t, const uint8_t* d, size_t n) {
   if (t.kind == kTrackAac && n >= 7 && d[0] == 0xFF && (d[1] & 0xF0) == 0xF0) {
     const int index = (d[2] >> 2) & 15;
     if (index < 13) t.rate = AdtsSamplingRate(index);
-    t.channels = (d[2] & 1) << 2 | d[3] >> 6;
+    // Configuration 7 is the 8-channel layout.
+    const int configuration = (d[2] & 1) << 2 | d[3] >> 6;
+    t.channels = configuration == 7 ? 8 : configuration;
     return;
   }
   if (t.kind == kTrackPcm && n >= 4) {

@@ -21,7 +21,7 @@ struct TsTrack {
   std::string codec;     // "AAC", "PCM", "MP2", "AC-3", "E-AC-3", "Opus", "DTS", "AAC in LATM"
   std::string language;  // up to 3 printable ASCII characters; empty when none
   int32_t rate = 0;      // 0 until measured from the first PES
-  int32_t channels = 0;  // 0 until measured; for AAC the ADTS channel configuration
+  int32_t channels = 0;  // 0 until measured; for AAC from the ADTS channel configuration
   int32_t bits = 0;      // SMPTE 302M only
   uint64_t payloadBytes = 0;  // elementary-stream bytes since the track was first listed
 

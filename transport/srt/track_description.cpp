@@ -1,0 +1,48 @@
+#include "transport/srt/track_description.h"
+
+#include <charconv>
+
+namespace osmivane::srt {
+namespace {
+
+constexpr const char* kJoin = " \xC2\xB7 ";  // " · "
+
+std::string ChannelsText(const TsTrack& t) {
+  if (t.channels == 1) return "mono";
+  if (t.channels == 2) return "stereo";
+  return std::to_string(t.channels) + (t.kind == kTrackAac ? " channels, the first two taken" : " channels");
+}
+
+}  // namespace
+
+std::string RateText(int rate) {
+  char text[32];
+  // to_chars never consults the locale, unlike printf's "%.1f".
+  const auto end = rate % 1000 == 0
+                       ? std::to_chars(text, text + sizeof text, rate / 1000).ptr
+                       : std::to_chars(text, text + sizeof text, rate / 1000.0, std::chars_format::fixed, 1).ptr;
+  return std::string(text, end) + " kHz";
+}
+
+std::string DescribeTrack(const TsTrack& t, int kbps) {
+  std::string text;
+  if (t.rate > 0) text += RateText(t.rate) + kJoin;
+  if (t.channels > 0) text += ChannelsText(t) + kJoin;
+  text += t.codec;
+  if (t.bits > 0) {
+    text += " " + std::to_string(t.bits) + "-bit";
+  } else if (kbps > 0) {
+    text += " " + std::to_string(kbps) + " kbps";
+  }
+  return text;
+}
+
+TrackListEntry MakeTrackListEntry(int number, const TsTrack& t, int kbps) {
+  TrackListEntry e;
+  e.label = "Track " + std::to_string(number) + kJoin + DescribeTrack(t, kbps);
+  if (!t.language.empty()) e.label += kJoin + t.language;
+  e.playable = t.kind != kTrackOther;
+  return e;
+}
+
+}  // namespace osmivane::srt
