@@ -50,6 +50,7 @@ Osmivane::~Osmivane() {
   // the taps are disabled so the audio thread would feed nothing.
   mNdiSendTap.Disable();
   mSrtSendTap.Disable();
+  mSrtReceiver.Stop();
 }
 
 void Osmivane::InitParameters() {
@@ -132,6 +133,7 @@ std::string Osmivane::GetStatusLines() const {
   lines += "bypass: " + GetParam(kBypass)->GetDisplay() + "\n";
   lines += "output guard: " + std::string(mOutputGuard.enabled ? "on" : "off") + "\n";
   lines += HostStatusLines();
+  lines += SrtReceiveStatusLines();
   return lines;
 }
 

@@ -32,6 +32,7 @@
 #include "plugin/parameters.h"
 #include "plugin/text_settings.h"
 #include "transport/srt/apply_srt_url.h"
+#include "transport/srt/srt_receiver.h"
 #include "transport/srt/addresses/local_addresses.h"
 #include "transport/srt/addresses/network_interface.h"
 
@@ -113,6 +114,10 @@ class Osmivane final : public iplug::IPlugVST3, private srt::SrtUrlParameterSink
   std::string InfoLineText() const;
   // The host-integration and preset lines of GetStatusLines.
   std::string HostStatusLines() const;
+  // The SRT receiver's lines of GetStatusLines.
+  std::string SrtReceiveStatusLines() const;
+  // The receive SRT parameters and texts as the SRT receiver takes them.
+  srt::SrtSettings ReceiveSrtSettings(const ReceiveSettings& texts) const;
 
   // Plain value of a parameter, and the reading rules: enumerations and
   // integers truncated, switches on from 0.5.
@@ -144,6 +149,7 @@ class Osmivane final : public iplug::IPlugVST3, private srt::SrtUrlParameterSink
   PlayoutState& Playout() { return mPlayout; }
   // What the receivers publish for the playout; they fill it as they run.
   ReceiveSource& Receivers() { return mReceiveSource; }
+  const srt::SrtReceiver& GetSrtReceiver() const { return mSrtReceiver; }
   // Editor: the receive output's peaks since the last take.
   std::array<float, 8> TakeReceivePeaks() { return TakePeaks(mReceivePeaks); }
 
@@ -210,6 +216,9 @@ class Osmivane final : public iplug::IPlugVST3, private srt::SrtUrlParameterSink
   // receive transports and publish their stream facts here; the NDI finder
   // lease lands with the NDI receiver.
   ReceiveSource mReceiveSource;
+  // Writes mReceiveRing and publishes in mReceiveSource while it runs
+  // (transport_control.cpp).
+  srt::SrtReceiver mSrtReceiver{mReceiveRing.get(), &mPlayout, &mReceiveSource};
   bool mReceiveActive = false;
   int mLastSourceGeneration = 0;
   double mLastTarget = -1.0;
