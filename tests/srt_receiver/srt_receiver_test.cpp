@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -233,6 +234,29 @@ TEST(SrtReceiverStream, NoAudioForHalfASecondIsConnectedOnly) {
   rig.receiver.Start(Caller(port), 1);
   ASSERT_TRUE(WaitFor([&] { return rig.receiver.Tracks().size() == 1; }));
   EXPECT_EQ(rig.receiver.Status(), kSrtRecvConnected);
+}
+
+
+// srt-live-transmit relaying ffmpeg's stream from a pipe, in 1316-byte
+// messages (without -chunk it sends 1456-byte ones, which split packets).
+TEST(SrtReceiverPeers, PlaysWhatSrtLiveTransmitRelaysFromAPipe) {
+  if (std::system("command -v ffmpeg >/dev/null 2>&1 && command -v srt-live-transmit >/dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "ffmpeg or srt-live-transmit is not installed";
+  }
+  const int port = FreeUdpPort();
+  ReceiverRig rig;
+  rig.receiver.Start(Listener(port), 1);
+  ASSERT_TRUE(rig.WaitStatus(kSrtRecvWaiting, 2));
+  const std::string command =
+      "timeout 6 sh -c 'ffmpeg -nostdin -loglevel error -re -f lavfi -i sine=f=997:r=48000:d=3 -ac 2 -c:a s302m "
+      "-strict -2 -sample_fmt s32 -bits_per_raw_sample 24 -f mpegts - | srt-live-transmit -q -chunk 1316 "
+      "file://con \"srt://127.0.0.1:" + std::to_string(port) + "?mode=caller&latency=120\"' >/dev/null 2>&1 &";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  EXPECT_TRUE(rig.WaitStatus(kSrtRecvReceiving));
+  EXPECT_TRUE(WaitFor([&] { return rig.receiver.TrackFormat() == "48 kHz · stereo · PCM 24-bit"; }, 3))
+      << rig.receiver.TrackFormat();
+  EXPECT_EQ(rig.receiver.SourceRate(), 48000);
+  EXPECT_EQ(rig.playout.dropouts.load(), 0);
 }
 
 }  // namespace
