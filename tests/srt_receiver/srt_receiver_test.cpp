@@ -176,6 +176,18 @@ TEST(SrtReceiverStream, ListsTheTracksAndPlaysTheChosenOne) {
   }
 }
 
+TEST(SrtReceiverStream, CallsANameThroughItsIpv4Address) {
+  const testing::TestStream stream = testing::MakeStream({testing::PcmTrack(0x100, 2, 440)}, 2);
+  const int port = FreeUdpPort();
+  SrtTestPeer peer;
+  ASSERT_TRUE(peer.Listen(port, {}));
+  peer.Send(stream.packets, stream.messagesPerSecond);
+  ReceiverRig rig;
+  rig.receiver.Start(Caller(port, "localhost"), 1);
+  EXPECT_TRUE(rig.WaitStatus(kSrtRecvReceiving));
+  EXPECT_EQ(rig.receiver.Peer(), "localhost:" + std::to_string(port));
+}
+
 TEST(SrtReceiverStream, MeasuresTheBitrateOfEveryTrack) {
   const testing::TestStream stream = testing::MakeStream({testing::PcmTrack(0x100, 8, 440)}, 5);
   const int port = FreeUdpPort();
