@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -22,6 +24,23 @@ namespace osmivane::srt {
 namespace {
 
 constexpr int kRate = 48000;
+
+// The first frame at which channel 0 carries sound: the stream's start, which
+// depends on how fast the two processes came up.
+size_t Onset(const host::WavAudio& a) {
+  for (size_t i = 0; i < a.Frames(); ++i) {
+    if (std::abs(a.samples[i * a.channels]) > 0.02f) return i;
+  }
+  return a.Frames();
+}
+
+// One steady second, 1.5 s after the sound began, once the drift control
+// has settled the buffer.
+size_t SteadyStart(const host::WavAudio& a) {
+  const size_t start = Onset(a) + kRate * 3 / 2;
+  EXPECT_LE(start + kRate, a.Frames()) << "the stream began too late to be measured";
+  return std::min(start, a.Frames() > kRate ? a.Frames() - kRate : 0);
+}
 
 bool HaveFfmpeg() { return std::system("command -v ffmpeg >/dev/null 2>&1") == 0; }
 
@@ -82,7 +101,7 @@ class FfmpegToModule : public osmivane::testing::HostProgramTest, public ::testi
   }
 
   static std::vector<std::string> ReceiveArgs(int port, bool callFfmpeg, int channels, const std::string& out) {
-    return {"--realtime", "--seconds", "5", "--channels", std::to_string(channels), "--set", "Mode=Receive",
+    return {"--realtime", "--seconds", "6", "--channels", std::to_string(channels), "--set", "Mode=Receive",
             "--set", "Receive from=SRT", "--set", std::string("Receive SRT mode=") + (callFfmpeg ? "Caller" : "Listener"),
             "--set", "Receive SRT port=" + std::to_string(port), "--set", "Receive SRT latency=120",
             "--text", "recv-srt-host=127.0.0.1", "--status-every", "1", "--output", out};
@@ -92,7 +111,7 @@ class FfmpegToModule : public osmivane::testing::HostProgramTest, public ::testi
 TEST_P(FfmpegToModule, PlaysEveryChannelOfWhatFfmpegSent) {
   const Case& c = GetParam();
   const int port = osmivane::testing::FreeUdpPort();
-  const std::string ffmpegArgs = "-re " + ToneSource(c.channels, 7) + " " + c.codec + " -f mpegts " +
+  const std::string ffmpegArgs = "-re " + ToneSource(c.channels, 8) + " " + c.codec + " -f mpegts " +
                                  Url(port, c.ffmpegListens, c.passphrase, c.streamId);
   std::vector<std::string> args = ReceiveArgs(port, c.ffmpegListens, c.channels, Path("out.wav"));
   args.insert(args.end(), {"--text", "recv-srt-passphrase=" + c.passphrase, "--text", "recv-srt-streamid=" + c.streamId});
@@ -104,9 +123,9 @@ TEST_P(FfmpegToModule, PlaysEveryChannelOfWhatFfmpegSent) {
   const host::WavReadResult wav = host::ReadWavFile(Path("out.wav"));
   ASSERT_TRUE(wav.audio) << wav.error;
   ASSERT_EQ(wav.audio->channels, c.channels);
-  // A steady second well after the buffer filled.
+  const size_t from = SteadyStart(*wav.audio);
   for (int ch = 0; ch < c.channels; ++ch) {
-    const auto t = osmivane::testing::MeasureTone(wav.audio->samples, c.channels, ch, 3 * kRate, kRate, kRate,
+    const auto t = osmivane::testing::MeasureTone(wav.audio->samples, c.channels, ch, from, kRate, kRate,
                                                   ToneHz(ch));
     EXPECT_NEAR(t.peakHz, ToneHz(ch), 2) << "channel " << ch;
     EXPECT_NEAR(t.toneDb, -6.02, 0.5) << "channel " << ch;
@@ -134,7 +153,7 @@ TEST_F(FfmpegToModule, ListsSeveralTracksAndPlaysTheChosenOne) {
   if (IsSkipped()) return;
   const int port = osmivane::testing::FreeUdpPort();
   const std::string ffmpegArgs =
-      "-re -f lavfi -i 'sine=f=440:r=48000:d=7' -f lavfi -i 'sine=f=997:r=48000:d=7' -map 0:a -map 1:a "
+      "-re -f lavfi -i 'sine=f=440:r=48000:d=8' -f lavfi -i 'sine=f=997:r=48000:d=8' -map 0:a -map 1:a "
       "-c:a aac -b:a 128k -ac 2 -pes_payload_size 0 -f mpegts " +
       Url(port, false, "", "");
   std::vector<std::string> args = ReceiveArgs(port, false, 2, Path("out.wav"));
@@ -145,7 +164,7 @@ TEST_F(FfmpegToModule, ListsSeveralTracksAndPlaysTheChosenOne) {
   EXPECT_TRUE(result.Has("srt track list: Track 2 · 48 kHz · stereo · AAC")) << result.out;
   const host::WavReadResult wav = host::ReadWavFile(Path("out.wav"));
   ASSERT_TRUE(wav.audio) << wav.error;
-  const auto t = osmivane::testing::MeasureTone(wav.audio->samples, 2, 0, 3 * kRate, kRate, kRate, 997);
+  const auto t = osmivane::testing::MeasureTone(wav.audio->samples, 2, 0, SteadyStart(*wav.audio), kRate, kRate, 997);
   EXPECT_NEAR(t.peakHz, 997, 2);
   EXPECT_GT(t.outsideDb, 25);
 }
