@@ -138,7 +138,7 @@ TEST(SrtReceiverFailures, APortInUseCannotBeListenedOn) {
 
 TEST(SrtReceiverStream, ListsTheTracksAndPlaysTheChosenOne) {
   const testing::TestStream stream = testing::MakeStream(
-      {testing::AacTrack(0x100, 997, 200), testing::PcmTrack(0x101, 2, 440), testing::Mp2Track(0x102)}, 4);
+      {testing::AacTrack(0x100, 997, 300), testing::PcmTrack(0x101, 2, 440), testing::Mp2Track(0x102)}, 6);
   const int port = FreeUdpPort();
   SrtTestPeer peer;
   ASSERT_TRUE(peer.Listen(port, {}));
@@ -174,6 +174,19 @@ TEST(SrtReceiverStream, ListsTheTracksAndPlaysTheChosenOne) {
     EXPECT_EQ(rig.receiver.StreamGeneration(), generation + 1) << c.track;
     EXPECT_EQ(rig.receiver.Peer(), "127.0.0.1:" + std::to_string(port)) << "the connection stays";
   }
+  // Every track's bitrate, from the second measurement on (2 s apart), in
+  // steps of 8 kbps; the PCM track shows its bits instead.
+  EXPECT_TRUE(WaitFor([&] {
+    const auto t = rig.receiver.Tracks();
+    return t.size() == 3 && t[0].label.find(" kbps") != std::string::npos &&
+           t[2].label.find(" kbps") != std::string::npos;
+  }, 6)) << rig.receiver.Tracks()[0].label;
+  const std::string aac = rig.receiver.Tracks()[0].label;
+  const int kbps = std::stoi(aac.substr(aac.rfind("AAC ") + 4));
+  EXPECT_EQ(kbps % 8, 0);
+  EXPECT_GT(kbps, 60);
+  EXPECT_LT(kbps, 200);
+  EXPECT_EQ(rig.receiver.Tracks()[1].label, "Track 2 · 48 kHz · stereo · PCM 24-bit");
 }
 
 TEST(SrtReceiverStream, CallsANameThroughItsIpv4Address) {
@@ -188,8 +201,8 @@ TEST(SrtReceiverStream, CallsANameThroughItsIpv4Address) {
   EXPECT_EQ(rig.receiver.Peer(), "localhost:" + std::to_string(port));
 }
 
-TEST(SrtReceiverStream, MeasuresTheBitrateOfEveryTrack) {
-  const testing::TestStream stream = testing::MakeStream({testing::PcmTrack(0x100, 8, 440)}, 5);
+TEST(SrtReceiverStream, EightChannelPcmIsDescribedByItsBits) {
+  const testing::TestStream stream = testing::MakeStream({testing::PcmTrack(0x100, 8, 440)}, 2);
   const int port = FreeUdpPort();
   SrtTestPeer peer;
   ASSERT_TRUE(peer.Listen(port, {}));

@@ -1,20 +1,22 @@
 #include "transport/srt/srt_host_lookup.h"
 
 #include <arpa/inet.h>
+#include <dlfcn.h>
 #include <netdb.h>
 
 #include <cstring>
+#include <mutex>
+#include <thread>
 
 namespace osmivane::srt {
 
-// Everything the resolver reads and writes while it works; it must stay put
-// until the lookup is complete or cancelled.
-struct SrtHostLookup::Request {
-  std::string name;
-  std::string service;
-  addrinfo hints{};
-  gaicb block{};
-  gaicb* list[1] = {&block};
+// What the lookup thread hands back; it outlives an abandoning owner.
+struct SrtHostLookup::Result {
+  std::mutex mutex;
+  bool done = false;
+  bool found = false;
+  sockaddr_storage address{};
+  socklen_t length = 0;
 };
 
 namespace {
@@ -40,6 +42,15 @@ bool ParseNumeric(const std::string& host, int port, sockaddr_storage& out, sock
   return false;
 }
 
+// A lookup thread left running must be able to return into this module's
+// code, so the module is kept loaded for the rest of the process from then on.
+void KeepModuleLoaded() {
+  Dl_info info{};
+  if (dladdr(reinterpret_cast<void*>(&KeepModuleLoaded), &info) != 0 && info.dli_fname != nullptr) {
+    dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+  }
+}
+
 }  // namespace
 
 SrtHostLookup::SrtHostLookup() = default;
@@ -51,52 +62,47 @@ void SrtHostLookup::Begin(const std::string& host, int port) {
     mState = State::kFound;
     return;
   }
-  auto request = std::make_unique<Request>();
-  request->name = host;
-  request->service = std::to_string(port);
-  request->hints.ai_family = AF_INET;
-  request->hints.ai_socktype = SOCK_DGRAM;
-  request->hints.ai_flags = AI_NUMERICSERV;
-  request->block.ar_name = request->name.c_str();
-  request->block.ar_service = request->service.c_str();
-  request->block.ar_request = &request->hints;
-  if (host.empty() || getaddrinfo_a(GAI_NOWAIT, request->list, 1, nullptr) != 0) {
+  if (host.empty()) {
     mState = State::kFailed;
     return;
   }
-  mRequest = std::move(request);
+  auto result = std::make_shared<Result>();
+  std::thread([result, host, service = std::to_string(port)] {
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_DGRAM;
+    hints.ai_flags = AI_NUMERICSERV;
+    addrinfo* list = nullptr;
+    const int status = getaddrinfo(host.c_str(), service.c_str(), &hints, &list);
+    std::lock_guard lock(result->mutex);
+    if (status == 0 && list != nullptr && list->ai_addrlen <= sizeof result->address) {
+      std::memcpy(&result->address, list->ai_addr, list->ai_addrlen);
+      result->length = list->ai_addrlen;
+      result->found = true;
+    }
+    if (list != nullptr) freeaddrinfo(list);
+    result->done = true;
+  }).detach();
+  mResult = std::move(result);
   mState = State::kPending;
 }
 
 SrtHostLookup::State SrtHostLookup::Poll() {
   if (mState != State::kPending) return mState;
-  const int status = gai_error(&mRequest->block);
-  if (status == EAI_INPROGRESS) return mState;
-  addrinfo* result = mRequest->block.ar_result;
-  mState = State::kFailed;
-  if (status == 0 && result != nullptr && result->ai_addrlen <= sizeof mAddress) {
-    std::memcpy(&mAddress, result->ai_addr, result->ai_addrlen);
-    mAddressLength = result->ai_addrlen;
-    mState = State::kFound;
-  }
-  if (result != nullptr) freeaddrinfo(result);
-  mRequest.reset();
+  std::lock_guard lock(mResult->mutex);
+  if (!mResult->done) return mState;
+  mState = mResult->found ? State::kFound : State::kFailed;
+  mAddress = mResult->address;
+  mAddressLength = mResult->length;
   return mState;
 }
 
 void SrtHostLookup::Abandon() {
-  if (mRequest) {
-    const int cancelled = gai_cancel(&mRequest->block);
-    if (cancelled == EAI_NOTCANCELED) {
-      // The resolver's thread is still on it and will write into the
-      // request when it is done: leave it to that thread rather than wait.
-      // A few bytes per lookup abandoned mid-flight.
-      (void)mRequest.release();
-    } else {
-      if (gai_error(&mRequest->block) == 0 && mRequest->block.ar_result) freeaddrinfo(mRequest->block.ar_result);
-      mRequest.reset();
-    }
+  if (mState == State::kPending) {
+    std::lock_guard lock(mResult->mutex);
+    if (!mResult->done) KeepModuleLoaded();
   }
+  mResult.reset();
   mState = State::kIdle;
 }
 

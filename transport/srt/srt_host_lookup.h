@@ -3,12 +3,14 @@
 // holding up its thread. A numeric IPv4 or IPv6 address is taken as it is,
 // with no lookup; a name is looked up for IPv4 only (listeners of this
 // system, and most senders, listen on IPv4, while "localhost" and many names
-// give an IPv6 address first) by the C library's asynchronous resolver, and
-// polled. A lookup still running when it is abandoned is cancelled or left to
-// finish on the library's own thread, so a transport's Stop never waits on a
-// slow name server.
+// give an IPv6 address first) on a short-lived thread of its own, and polled.
+// A lookup still running when it is abandoned is left to finish on that
+// thread, which then only drops its result, so a transport's Stop never waits
+// on a slow name server. (The C library's getaddrinfo_a is not used: its
+// threads are invisible to ThreadSanitizer.)
 //
-// One thread (the transport's worker) uses an object.
+// One thread (the transport's worker) uses an object; the lookup thread
+// shares only the result record, under its mutex.
 
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -39,8 +41,8 @@ class SrtHostLookup {
   socklen_t AddressLength() const { return mAddressLength; }
 
  private:
-  struct Request;
-  std::unique_ptr<Request> mRequest;
+  struct Result;
+  std::shared_ptr<Result> mResult;
   State mState = State::kIdle;
   sockaddr_storage mAddress{};
   socklen_t mAddressLength = 0;

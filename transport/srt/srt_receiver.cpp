@@ -31,6 +31,10 @@ constexpr double kBitrateSeconds = 2.0;
 constexpr double kListSeconds = 0.2;
 constexpr double kAudioHoldSeconds = 0.5;
 constexpr size_t kMessageSize = 1500;
+// A pass reads at most this many messages (far above any stream's 2 ms), so
+// that a receiver that cannot keep up still publishes its state and notices
+// Stop instead of draining for ever.
+constexpr int kMaxMessagesPerPass = 256;
 // libsrt 1.5.1 needs the full length of the address buffer handed to
 // srt_accept, or it dequeues the caller and fails.
 constexpr int kAcceptAddressLength = 128;
@@ -237,10 +241,11 @@ class SrtReceiver::Worker {
     mR.SetStatus(status);
   }
 
-  // Every message libsrt holds; each whole 188-byte slice that starts with
-  // the sync byte is a packet (packets never span messages).
+  // Every message libsrt holds, up to the pass's bound; each whole 188-byte
+  // slice that starts with the sync byte is a packet (packets never span
+  // messages).
   void ReadMessages() {
-    for (;;) {
+    for (int m = 0; m < kMaxMessagesPerPass; ++m) {
       const int n = srt_recvmsg(mData, reinterpret_cast<char*>(mMessage.data()), static_cast<int>(mMessage.size()));
       if (n <= 0) return;
       for (size_t at = 0; at + kTsPacketSize <= static_cast<size_t>(n); at += kTsPacketSize) {
