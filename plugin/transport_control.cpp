@@ -1,8 +1,8 @@
 // Transport control: brings each transport to the state the parameters and
 // the text settings ask for, on every idle tick, in the order receivers, NDI
-// sender, SRT sender. A transport that should not run is stopped; one that
-// should is started with the current settings every tick, and notices by
-// itself whether anything changed.
+// sender, SRT sender. Each one stops a transport that should not run and
+// calls the start function of one that should, every tick, with the current
+// settings; the transport notices itself whether anything changed.
 
 #include <cmath>
 
@@ -25,6 +25,21 @@ srt::SrtSettings Osmivane::ReceiveSrtSettings(const ReceiveSettings& texts) cons
   return s;
 }
 
+namespace {
+
+const char* NdiSenderStatusWord(ndi::NdiSenderStatus status) {
+  switch (status) {
+    case ndi::kNdiSendIdle: return "idle";
+    case ndi::kNdiSendStarting: return "starting";
+    case ndi::kNdiSendSending: return "sending";
+    case ndi::kNdiSendUnavailable: return "unavailable";
+    case ndi::kNdiSendRetrying: return "retrying";
+  }
+  return "unknown";
+}
+
+}  // namespace
+
 // Both receivers write the one receive ring, so both stops come before
 // either start: the receiver being replaced has been joined before the other
 // one begins writing.
@@ -35,7 +50,34 @@ void Osmivane::SyncReceivers() {
   if (playSrt) mSrtReceiver.Start(ReceiveSrtSettings(GetReceiveSettings()), IntValue(kReceiveSrtTrack));
 }
 
-void Osmivane::SyncNdiSender() {}
+// Publishes the track while "NDI" is on in Send mode and not bypassed. The
+// feed name is the host's track name for now; names taken on this computer
+// (by another program or another instance) get numbered by the sender.
+void Osmivane::SyncNdiSender() {
+  if (IsOn(kNdi) && !IsOn(kBypass) && IntValue(kMode) != 1) {
+    mNdiSender.SetRate(GetSampleRate());
+    mNdiSender.SetLatency(Value(kNdiBuffer) / 1000.0);
+    mNdiSender.Start(FeedNameFromHost());
+    mNdiNameClash = false;
+  } else {
+    if (mNdiSender.IsRunning()) mNdiSender.Stop();
+    mNdiNameClash = false;
+  }
+}
+
 void Osmivane::SyncSrtSender() {}
+
+std::string Osmivane::TransportStatusLines() const {
+  const ndi::NdiSenderStatus status = mNdiSender.Status();
+  std::string line = "ndi sender: " + std::string(NdiSenderStatusWord(status)) +
+                     ", receivers " + std::to_string(mNdiSender.Receivers()) +
+                     ", dropouts " + std::to_string(mNdiSender.Dropouts()) +
+                     ", network name \"" + mNdiSender.SourceName() + "\"";
+  if (mNdiSender.NameNumbered()) line += " (numbered)";
+  const std::string error = mNdiSender.Error();
+  if (!error.empty() && (status == ndi::kNdiSendUnavailable || status == ndi::kNdiSendRetrying))
+    line += ", error \"" + error + "\"";
+  return line + "\n";
+}
 
 }  // namespace osmivane

@@ -14,6 +14,8 @@ packages=(
   libgl-dev libx11-dev libxext-dev libxrandr-dev libxcursor-dev libosmesa6-dev
   # independent peers and helpers used by the tests
   ffmpeg srt-tools xvfb mesa-utils nftables iproute2 strace
+  # the HTTP tests make their TLS certificates and serve with OpenSSL
+  openssl libssl-dev
 )
 
 missing=()

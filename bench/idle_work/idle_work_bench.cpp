@@ -3,7 +3,8 @@
 #include <benchmark/benchmark.h>
 
 #include "plugin/osmivane.h"
-#include "tests/support/test_host_context.h"
+#include "tests/support/channel_context.h"
+#include "tests/support/reaper_context.h"
 
 namespace {
 
@@ -11,10 +12,9 @@ using osmivane::Osmivane;
 
 // A tick with nothing changed: the comparisons of a steady state.
 void BM_IdleTickSteady(benchmark::State& state) {
-  osmivane::testing::ReaperHostContext reaper;
-  reaper.trackRecord = {"Drums", false, 5.0, osmivane::testing::NativeColour(10, 20, 30)};
+  osmivane::testing::ReaperContext reaper({true, "Drums", false, 5.0, osmivane::host::NativeColour(0x0A141E)});
   Osmivane p(iplug::InstanceInfo{});
-  if (state.range(0)) p.initialize(iplug::HostContext(reaper.Ptr()));
+  if (state.range(0)) p.initialize(iplug::HostContext(reaper.context.Interface()));
   p.SetChannelContext(osmivane::testing::Channel("Vocals", 3, 0xFF336699));
   p.OnIdle();
   for (auto _ : state) p.OnIdle();

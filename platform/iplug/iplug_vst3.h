@@ -3,7 +3,7 @@
 //
 // The plug-in derives from it, hands it its configuration and parameters and
 // overrides the hooks below; it never sees the VST3 ABI, which lives in the
-// binding (vst3_binding.cpp) alone.
+// binding (vst3/plugin_object.cpp, vst3/plugin_factory.cpp) alone.
 //
 // Lifecycle and threads, as the binding drives them:
 // - Host main ("UI") thread: construction through the factory, initialize,
@@ -92,7 +92,8 @@ class IPlugVST3 {
 
   // ---- telling the host of a change made by the editor or by code (UI thread)
   void BeginInformHostOfParamChangeFromUI(int paramIdx);
-  // Sets the parameter, runs OnParamChange and tells the host the new value.
+  // Sets the parameter, runs OnParamChange and OnParamChangeUI (source kUI)
+  // and tells the host the new value.
   void SendParameterValueFromUI(int paramIdx, double normalizedValue);
   void EndInformHostOfParamChangeFromUI(int paramIdx);
   // Tells the host that many values changed at once (state or preset load).

@@ -1,6 +1,6 @@
 #include "platform/iplug/reaper_host.h"
 
-#include "platform/iplug/vst3/com_object.h"
+#include "platform/vst3abi/com.h"
 
 namespace iplug {
 
@@ -14,12 +14,12 @@ v3_reaper_host_application* Table(void* interface) {
 
 std::unique_ptr<ReaperHost> ReaperHost::FromContext(const HostContext& context) {
   void* interface = nullptr;
-  vst3::QueryInterface(context.Raw(), v3_reaper_host_application_iid, &interface);
+  vst3abi::QueryInterface(context.Raw(), v3_reaper_host_application_iid, &interface);
   if (interface == nullptr) return nullptr;
   return std::unique_ptr<ReaperHost>(new ReaperHost(interface));
 }
 
-ReaperHost::~ReaperHost() { vst3::Release(mInterface); }
+ReaperHost::~ReaperHost() { vst3abi::Release(mInterface); }
 
 void* ReaperHost::GetReaperApi(const char* functionName) const {
   return Table(mInterface)->get_reaper_api(mInterface, functionName);

@@ -60,6 +60,9 @@ static constexpr const v3_tuid v3_osmivane_status_iid =
 struct v3_bstream_cpp : v3_funknown {
   v3_bstream stream;
 };
+struct v3_component_handler_cpp : v3_funknown {
+  v3_component_handler handler;
+};
 struct v3_channel_context_info_listener_cpp : v3_funknown {
   v3_channel_context_info_listener listener;
 };

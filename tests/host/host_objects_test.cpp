@@ -5,11 +5,11 @@
 
 #include <cstring>
 
-#include "tools/host/attribute_list.h"
-#include "tools/host/memory_stream.h"
-#include "tools/host/param_changes.h"
-#include "tools/host/reaper_host.h"
-#include "tools/host/text.h"
+#include "platform/vst3host/attribute_list.h"
+#include "platform/vst3host/memory_stream.h"
+#include "platform/vst3host/param_changes.h"
+#include "platform/vst3host/reaper_stand_in.h"
+#include "platform/vst3host/text.h"
 
 namespace osmivane::host {
 namespace {
@@ -21,7 +21,7 @@ T* TableOf(void* object) {
 
 TEST(MemoryStream, ReadsAreBoundedAndSeeksChecked) {
   MemoryStream stream({1, 2, 3, 4, 5});
-  auto* t = TableOf<BStreamTable>(stream.Interface());
+  auto* t = TableOf<v3_bstream_cpp>(stream.Interface());
   uint8_t buffer[8] = {};
   int32_t got = -1;
   ASSERT_EQ(t->stream.read(stream.Interface(), buffer, 8, &got), V3_OK);
@@ -82,12 +82,12 @@ using TrackString = bool (*)(void*, const char*, char*, bool);
 using TrackValue = double (*)(void*, const char*);
 using FromNative = void (*)(int, int*, int*, int*);
 
-TEST(ReaperHost, OffersTheTrackAndTheThreeFunctions) {
+TEST(ReaperStandIn, OffersTheTrackAndTheThreeFunctions) {
   ReaperTrack track;
   track.name = "Vox";
   track.number = 5;
-  track.colour = 0x102030;
-  ReaperHost reaper(track, {});
+  track.nativeColour = NativeColour(0x102030);
+  ReaperStandIn reaper(track, {});
   auto* t = TableOf<v3_reaper_host_application_cpp>(reaper.Interface());
   void* mediaTrack = t->reaper.get_reaper_parent(reaper.Interface(), 1);
   ASSERT_NE(mediaTrack, nullptr);
@@ -114,10 +114,10 @@ TEST(ReaperHost, OffersTheTrackAndTheThreeFunctions) {
                                                            "ColorFromNative", "Main_OnCommand"}));
 }
 
-TEST(ReaperHost, WithheldFunctionsAndNoTrack) {
+TEST(ReaperStandIn, WithheldFunctionsAndNoTrack) {
   ReaperTrack track;
   track.exists = false;
-  ReaperHost reaper(track, {"ColorFromNative"});
+  ReaperStandIn reaper(track, {"ColorFromNative"});
   auto* t = TableOf<v3_reaper_host_application_cpp>(reaper.Interface());
   EXPECT_EQ(t->reaper.get_reaper_parent(reaper.Interface(), 1), nullptr);
   EXPECT_EQ(t->reaper.get_reaper_api(reaper.Interface(), "ColorFromNative"), nullptr);

@@ -50,7 +50,7 @@ TEST(HostOptions, ChannelContextAndReaperTrack) {
   EXPECT_TRUE(o.reaperTrack.exists);
   EXPECT_EQ(o.reaperTrack.name, "Vox");
   EXPECT_EQ(o.reaperTrack.number, 5);
-  EXPECT_EQ(o.reaperTrack.colour, 0x0A0B0Cu);
+  EXPECT_EQ(o.reaperTrack.nativeColour, NativeColour(0x0A0B0C));
   EXPECT_EQ(o.reaperWithheld.count("ColorFromNative"), 1u);
   EXPECT_FALSE(ParseRun({"--reaper-no-track"}).reaperTrack.exists);
 }

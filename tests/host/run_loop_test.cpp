@@ -9,10 +9,12 @@
 #include <functional>
 #include <thread>
 
-#include "tools/host/run_loop.h"
+#include "platform/vst3host/run_loop.h"
 
 namespace osmivane::host {
 namespace {
+
+using vst3abi::Face;
 
 // A timer handler that counts its calls and may act on the loop.
 struct TestTimer {

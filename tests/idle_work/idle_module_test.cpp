@@ -18,7 +18,7 @@ namespace {
 // tick that writes it runs every 20 ms on its own thread.
 bool WaitForLine(ModuleInstance& instance, const std::string& line) {
   for (int i = 0; i < 1000; ++i) {
-    if (instance.StatusLines().find(line + "\n") != std::string::npos) return true;
+    if (instance->StatusLines().find(line + "\n") != std::string::npos) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   return false;
@@ -26,69 +26,65 @@ bool WaitForLine(ModuleInstance& instance, const std::string& line) {
 
 class IdleInModule : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_TRUE(module.Loaded()) << module.Error(); }
-  Module module{ModulePath()};
+  void SetUp() override {
+    std::string error;
+    ASSERT_NE(LoadedModule(&error), nullptr) << error;
+  }
 };
 
+host::ChannelContextInfo Channel(const std::string& name, int64_t index, uint32_t argb) {
+  host::ChannelContextInfo info;
+  info.name = name;
+  info.index = index;
+  info.colour = argb;
+  return info;
+}
+
 TEST_F(IdleInModule, TimerFollowsTheChannelContextWithoutAnEditor) {
-  ModuleInstance p(module);
+  ModuleInstance p;
   ASSERT_TRUE(p.Ok());
   EXPECT_TRUE(WaitForLine(p, "title: OSMIVANE"));
-  ChannelAttributes channel;
-  channel.name = u"Vocals";
-  channel.index = 3;
-  channel.colour = 0xFFFFFFFF;
-  p.SetChannel(channel);
-  EXPECT_TRUE(WaitForLine(p, "title: #3: Vocals")) << p.StatusLines();
+  p->SetChannelContext(Channel("Vocals", 3, 0xFFFFFFFF));
+  EXPECT_TRUE(WaitForLine(p, "title: #3: Vocals")) << p->StatusLines();
   EXPECT_TRUE(WaitForLine(p, "feed name: Vocals"));
   EXPECT_TRUE(WaitForLine(p, "host colour: #FFFFFF"));
 
-  channel.name = u"Lead vocals";  // a rename while running
-  channel.colour = 0;
-  p.SetChannel(channel);
-  EXPECT_TRUE(WaitForLine(p, "title: #3: Lead vocals")) << p.StatusLines();
+  p->SetChannelContext(Channel("Lead vocals", 3, 0));  // a rename while running
+  EXPECT_TRUE(WaitForLine(p, "title: #3: Lead vocals")) << p->StatusLines();
   EXPECT_TRUE(WaitForLine(p, "host colour: none"));
 }
 
 TEST_F(IdleInModule, TimerFollowsTheReaperTrack) {
-  ReaperHostContext reaper;
-  reaper.trackRecord = {"Drums", false, 5.0, NativeColour(10, 20, 30)};
-  ModuleInstance p(module, reaper.Ptr());
+  host::ReaperStandIn reaper({true, "Drums", false, 5.0, host::NativeColour(0x0A141E)}, {});
+  ModuleInstance p(&reaper);
   ASSERT_TRUE(p.Ok());
-  EXPECT_TRUE(WaitForLine(p, "title: #5: Drums")) << p.StatusLines();
+  EXPECT_TRUE(WaitForLine(p, "title: #5: Drums")) << p->StatusLines();
   EXPECT_TRUE(WaitForLine(p, "feed name: Drums"));
   EXPECT_TRUE(WaitForLine(p, "host colour: #0A141E"));
 
-  ModuleInstance unnamed(module, [&] {
-    static ReaperHostContext empty;
-    empty.trackRecord = {"", false, 5.0, 0};
-    return empty.Ptr();
-  }());
-  EXPECT_TRUE(WaitForLine(unnamed, "title: #5")) << unnamed.StatusLines();
+  host::ReaperStandIn empty({true, "", false, 5.0, 0}, {});
+  ModuleInstance unnamed(&empty);
+  EXPECT_TRUE(WaitForLine(unnamed, "title: #5")) << unnamed->StatusLines();
   EXPECT_TRUE(WaitForLine(unnamed, "feed name: Osmivane"));
 }
 
 // setState and getState from two host threads while the idle timer runs on
 // its own: run under ThreadSanitizer.
 TEST_F(IdleInModule, StateCallsFromOtherThreadsWhileTheTimerRuns) {
-  ModuleInstance p(module);
+  ModuleInstance p;
   ASSERT_TRUE(p.Ok());
   const std::vector<uint8_t> saved = p.GetState();
   std::atomic<bool> done{false};
   std::thread other([&] {
     while (!done.load()) {
       EXPECT_TRUE(p.SetState(saved));
-      (void)p.StatusLines();
+      (void)p->StatusLines();
     }
   });
-  ChannelAttributes channel;
   for (int i = 0; i < 300; ++i) {
-    channel.name = u"Track";
-    channel.index = i;
-    channel.colour = 0xFF000000 | i;
-    p.SetChannel(channel);
-    p.SetNormalized(kMode, (i % 2) ? 1.0 : 0.0);
-    p.SetNormalized(kSrtLevel, (i % 10) / 10.0);
+    p->SetChannelContext(Channel("Track", i, 0xFF000000 | i));
+    p->SetNormalized(kMode, (i % 2) ? 1.0 : 0.0);
+    p->SetNormalized(kSrtLevel, (i % 10) / 10.0);
     EXPECT_FALSE(p.GetState().empty());
     if (i % 50 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(25));  // let ticks in
   }
@@ -101,21 +97,17 @@ TEST_F(IdleInModule, StateCallsFromOtherThreadsWhileTheTimerRuns) {
 // idle timer: nothing may leak or race (run under AddressSanitizer and
 // ThreadSanitizer).
 TEST_F(IdleInModule, StartStopStormOfAThousandInstances) {
-  ReaperHostContext reaper;
-  reaper.trackRecord = {"Storm", false, 7.0, NativeColour(1, 2, 3)};
+  host::ReaperStandIn reaper({true, "Storm", false, 7.0, host::NativeColour(0x010203)}, {});
   std::vector<uint8_t> state;
   {
-    ModuleInstance seed(module);
+    ModuleInstance seed;
     state = seed.GetState();
   }
-  ChannelAttributes channel;
-  channel.name = u"Storm";
-  channel.index = 1;
-  channel.colour = 0xFF112233;
+  const host::ChannelContextInfo channel = Channel("Storm", 1, 0xFF112233);
   for (int i = 0; i < 1000; ++i) {
-    ModuleInstance p(module, i % 2 ? reaper.Ptr() : nullptr);
+    ModuleInstance p(i % 2 ? &reaper : nullptr);
     ASSERT_TRUE(p.Ok()) << i;
-    p.SetChannel(channel);
+    p->SetChannelContext(channel);
     if (i % 3 == 0) {
       ASSERT_TRUE(p.SetState(state));
     }

@@ -5,24 +5,28 @@
 
 #include <atomic>
 #include <memory>
+#include <set>
+#include <string>
 #include <thread>
 
 #include "plugin/accent_palette.h"
 #include "plugin/osmivane.h"
-#include "tests/support/test_host_context.h"
+#include "tests/support/channel_context.h"
+#include "tests/support/reaper_context.h"
 
 namespace osmivane {
 namespace {
 
+using host::NativeColour;
+using host::ReaperTrack;
 using testing::Channel;
-using testing::NativeColour;
-using testing::ReaperHostContext;
+using testing::ReaperContext;
 
 std::unique_ptr<Osmivane> NewPlugin() { return std::make_unique<Osmivane>(iplug::InstanceInfo{}); }
 
-std::unique_ptr<Osmivane> PluginOn(ReaperHostContext* reaper) {
+std::unique_ptr<Osmivane> PluginOn(ReaperContext* reaper) {
   auto p = NewPlugin();
-  EXPECT_EQ(p->initialize(iplug::HostContext(reaper ? reaper->Ptr() : nullptr)), iplug::kResultOk);
+  EXPECT_EQ(p->initialize(iplug::HostContext(reaper ? reaper->context.Interface() : nullptr)), iplug::kResultOk);
   return p;
 }
 
@@ -67,11 +71,10 @@ TEST(TrackLabel, ReaperTrackGivesTitleAndFeedName) {
       {"no value function", "Drums", false, true, true, false, "#2: Bus", "Drums"},
   };
   for (const Case& c : cases) {
-    ReaperHostContext reaper;
-    reaper.trackRecord = {c.trackName, c.nameFails, 5.0, 0};
-    reaper.hasTrack = c.hasTrack;
-    reaper.offerName = c.offerName;
-    reaper.offerValue = c.offerValue;
+    std::set<std::string> withheld;
+    if (!c.offerName) withheld.insert("GetSetMediaTrackInfo_String");
+    if (!c.offerValue) withheld.insert("GetMediaTrackInfo_Value");
+    ReaperContext reaper({c.hasTrack, c.trackName, c.nameFails, 5.0, 0}, withheld);
     auto p = PluginOn(&reaper);
     p->SetChannelContext(Channel("Bus", 2));
     p->OnIdle();
@@ -81,37 +84,59 @@ TEST(TrackLabel, ReaperTrackGivesTitleAndFeedName) {
 }
 
 TEST(TrackLabel, FollowsRenamesAndLongNamesStayBounded) {
-  ReaperHostContext reaper;
-  reaper.trackRecord = {"First", false, 1.0, 0};
+  ReaperContext reaper({true, "First", false, 1.0, 0});
   auto p = PluginOn(&reaper);
   p->OnIdle();
   EXPECT_EQ(p->TrackLabel(), "#1: First");
-  reaper.trackRecord.name = std::string(600, 'x');  // the host hands out at most 511 bytes
-  reaper.trackRecord.number = 1e300;                // a number no int holds
+  reaper.reaper.SetName(std::string(600, 'x'));  // the host hands out at most 511 bytes
+  reaper.reaper.SetNumber(1e300);                // a number no int holds
   p->OnIdle();
   EXPECT_EQ(p->TrackLabel(), "#0: " + std::string(511, 'x'));
+}
+
+// Text cut to a byte count ends on a character, so the editor and the host
+// are never handed broken UTF-8.
+TEST(TrackLabel, LongNamesAreCutOnCharacterBoundaries) {
+  std::string e300;
+  for (int i = 0; i < 300; ++i) e300 += "\xC3\xA9";  // 600 bytes of two-byte characters
+  std::string e255;
+  for (int i = 0; i < 255; ++i) e255 += "\xC3\xA9";
+  std::string e277;
+  for (int i = 0; i < 277; ++i) e277 += "\xC3\xA9";
+
+  ReaperContext reaper({true, e300, false, 1.0, 0});  // the host cuts it to 511 bytes, inside a character
+  auto onReaper = PluginOn(&reaper);
+  onReaper->OnIdle();
+  EXPECT_EQ(onReaper->TrackLabel(), "#1: " + e255);
+  EXPECT_EQ(onReaper->FeedNameFromHost(), e255);
+
+  auto onChannel = PluginOn(nullptr);
+  std::string longName = e300 + e300;  // the label holds at most 559 bytes
+  onChannel->SetChannelContext(Channel(longName, 3));
+  onChannel->OnIdle();
+  EXPECT_EQ(onChannel->TrackLabel(), "#3: " + e277);
 }
 
 TEST(HostColour, ReaperOwnColourElseChannelColourElseNone) {
   struct Case {
     const char* what;
     bool reaper;
-    double native;
+    uint32_t native;
     bool offerColour;
     uint32_t channelArgb;
     int expected;
   } cases[] = {
-      {"REAPER own colour", true, NativeColour(10, 20, 30), true, 0xFF336699, 0x0A141E},
+      {"REAPER own colour", true, NativeColour(0x0A141E), true, 0xFF336699, 0x0A141E},
       {"REAPER default colour", true, 0x00123456, true, 0xFF336699, 0x336699},
-      {"REAPER without ColorFromNative", true, NativeColour(10, 20, 30), false, 0x80336699, 0x336699},
+      {"REAPER without ColorFromNative", true, NativeColour(0x0A141E), false, 0x80336699, 0x336699},
       {"channel colour", false, 0, true, 0xFF336699, 0x336699},
       {"channel colour with zero alpha", false, 0, true, 0x00336699, -1},
       {"nothing", false, 0, true, 0, -1},
   };
   for (const Case& c : cases) {
-    ReaperHostContext reaper;
-    reaper.trackRecord.nativeColour = c.native;
-    reaper.offerColour = c.offerColour;
+    ReaperTrack track;
+    track.nativeColour = c.native;
+    ReaperContext reaper(track, c.offerColour ? std::set<std::string>{} : std::set<std::string>{"ColorFromNative"});
     auto p = PluginOn(c.reaper ? &reaper : nullptr);
     iplug::ChannelContext channel = Channel("", 1, c.channelArgb);
     channel.hasColour = true;
@@ -217,6 +242,20 @@ TEST(Rebuild, LayoutParametersAskAndTheIdleWorkConsumesWithoutEditor) {
     p->OnParamChangeUI(param, iplug::kUI);
     EXPECT_FALSE(p->RebuildPending()) << param;
   }
+}
+
+// The editor's setters and pasted addresses change parameters from the
+// interface side; a new "Mode" must still bring the new layout.
+TEST(Rebuild, AModeChangeSentFromTheInterfaceAsksForTheNewLayout) {
+  auto p = NewPlugin();
+  p->OnIdle();
+  ASSERT_FALSE(p->RebuildPending());
+  p->SendParameterValueFromUI(kMode, 1.0);
+  EXPECT_TRUE(p->RebuildPending());
+  p->OnIdle();
+  ASSERT_FALSE(p->RebuildPending());
+  p->SetParameterAndInformHost(kMode, 0.0);
+  EXPECT_TRUE(p->RebuildPending());
 }
 
 TEST(EditorSize, ConstraintCases) {

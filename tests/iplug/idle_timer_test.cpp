@@ -7,10 +7,14 @@
 #include <thread>
 #include <vector>
 
-#include "platform/iplug/vst3/com_object.h"
+#include "platform/vst3abi/com.h"
 
 namespace iplug::vst3 {
 namespace {
+
+using vst3abi::AddRef;
+using vst3abi::Face;
+using vst3abi::Release;
 
 // A host run loop that records its timers and fires them when told.
 struct FakeRunLoop {

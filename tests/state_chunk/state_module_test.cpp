@@ -41,8 +41,10 @@ std::vector<uint8_t> FullState() {
 
 class StateThroughModule : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_TRUE(module.Loaded()) << module.Error(); }
-  Module module{ModulePath()};
+  void SetUp() override {
+    std::string error;
+    ASSERT_NE(LoadedModule(&error), nullptr) << error;
+  }
 };
 
 TEST_F(StateThroughModule, SavedStateRestoresIntoAFreshInstance) {
@@ -50,26 +52,26 @@ TEST_F(StateThroughModule, SavedStateRestoresIntoAFreshInstance) {
   std::vector<uint8_t> saved;
   std::vector<double> values;
   {
-    ModuleInstance first(module);
+    ModuleInstance first;
     ASSERT_TRUE(first.Ok());
     ASSERT_TRUE(first.SetState(state));
     saved = first.GetState();
-    for (v3_param_id id = 0; id < kNumParams; ++id) values.push_back(first.Normalized(id));
+    for (v3_param_id id = 0; id < kNumParams; ++id) values.push_back(first->Normalized(id));
   }
   EXPECT_EQ(saved, state);  // every field came back: values, texts, accent, size, name
-  ModuleInstance fresh(module);
+  ModuleInstance fresh;
   ASSERT_TRUE(fresh.Ok());
   ASSERT_TRUE(fresh.SetState(saved));
-  for (v3_param_id id = 0; id < kNumParams; ++id) EXPECT_EQ(fresh.Normalized(id), values[id]) << id;
+  for (v3_param_id id = 0; id < kNumParams; ++id) EXPECT_EQ(fresh->Normalized(id), values[id]) << id;
   EXPECT_EQ(fresh.GetState(), state);
-  EXPECT_NE(fresh.StatusLines().find("preset: Evening show\n"), std::string::npos) << fresh.StatusLines();
+  EXPECT_NE(fresh->StatusLines().find("preset: Evening show\n"), std::string::npos) << fresh->StatusLines();
 }
 
 TEST_F(StateThroughModule, HostBypassTravelsAfterTheChunk) {
   std::vector<uint8_t> saved;
   {
-    ModuleInstance first(module);
-    first.SetNormalized(iplug::IPlugVST3::kBypassParamId, 1.0);
+    ModuleInstance first;
+    first->SetNormalized(iplug::IPlugVST3::kBypassParamId, 1.0);
     saved = first.GetState();
   }
   int32_t trailing = 0, field19 = 0;
@@ -77,9 +79,9 @@ TEST_F(StateThroughModule, HostBypassTravelsAfterTheChunk) {
   std::memcpy(&field19, saved.data() + saved.size() - 8, 4);
   EXPECT_EQ(trailing, 1);
   EXPECT_EQ(field19, 1);
-  ModuleInstance fresh(module);
+  ModuleInstance fresh;
   ASSERT_TRUE(fresh.SetState(saved));
-  EXPECT_EQ(fresh.Normalized(iplug::IPlugVST3::kBypassParamId), 1.0);
+  EXPECT_EQ(fresh->Normalized(iplug::IPlugVST3::kBypassParamId), 1.0);
 }
 
 TEST_F(StateThroughModule, OlderAndPlainStatesLoadAndBrokenOnesAreRefused) {
@@ -99,13 +101,13 @@ TEST_F(StateThroughModule, OlderAndPlainStatesLoadAndBrokenOnesAreRefused) {
     plain.Put(&value);
   }
 
-  ModuleInstance p(module);
+  ModuleInstance p;
   ASSERT_TRUE(p.SetState(Bytes(v1)));
-  EXPECT_EQ(p.Normalized(iplug::IPlugVST3::kBypassParamId), 1.0);
-  EXPECT_NE(p.StatusLines().find("mode: Send"), std::string::npos);
-  const double port1234 = p.Normalized(kSrtPort);
+  EXPECT_EQ(p->Normalized(iplug::IPlugVST3::kBypassParamId), 1.0);
+  EXPECT_NE(p->StatusLines().find("mode: Send"), std::string::npos);
+  const double port1234 = p->Normalized(kSrtPort);
   ASSERT_TRUE(p.SetState(Bytes(plain)));
-  EXPECT_NE(p.Normalized(kSrtPort), port1234);
+  EXPECT_NE(p->Normalized(kSrtPort), port1234);
 
   std::vector<uint8_t> broken = Bytes(v1);
   broken.resize(40);  // marker matched, body cut inside the values

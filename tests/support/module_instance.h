@@ -1,80 +1,106 @@
 #pragma once
-// One plug-in instance of the real module, made and torn down the way a host
-// does: create, initialize (with an optional host context), terminate,
-// release.
+// The real module, loaded once for the test program, and one instance of its
+// audio class made, driven and torn down by the host's own objects, as
+// osmivane-host and a DAW do.
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "tests/support/test_host_context.h"
-#include "tests/vst3/test_host_objects.h"
+#include "platform/vst3host/component_handler.h"
+#include "platform/vst3host/host_application.h"
+#include "platform/vst3host/plugin_instance.h"
+#include "platform/vst3host/reaper_stand_in.h"
+#include "platform/vst3host/run_loop.h"
+#include "platform/vst3host/vst3_module.h"
 
 namespace osmivane::testing {
 
+using Audio = std::vector<std::vector<float>>;
+
+inline std::string BundlePath() { return std::string(OSMIVANE_BUILD_DIR) + "/Osmivane.vst3"; }
+
+// Loaded once and kept for the process, as hosts keep a module: unloading it
+// would leave the allocations of the libraries it pulled in unreachable,
+// which the leak checker reports. Null (with the reason in `error`) when the
+// bundle does not load.
+inline host::Vst3Module* LoadedModule(std::string* error = nullptr) {
+  static std::string reason;
+  static host::Vst3Module* module = host::Vst3Module::Load(BundlePath(), reason).release();
+  if (error) *error = reason;
+  return module;
+}
+
 class ModuleInstance {
  public:
-  ModuleInstance(Module& module, v3_funknown** context = nullptr) {
-    v3_plugin_factory** factory = module.Factory();
-    v3_class_info info{};
-    v3_cpp_obj(factory)->get_class_info(factory, 0, &info);
-    void* object = nullptr;
-    if (v3_cpp_obj(factory)->create_instance(factory, info.class_id, v3_component_iid, &object) == V3_OK) {
-      component = static_cast<v3_component**>(object);
-      initialized = v3_cpp_obj_initialize(component, context) == V3_OK;
-      iplug::vst3::QueryInterface(component, v3_edit_controller_iid, &object);
-      controller = static_cast<v3_edit_controller**>(object);
-      iplug::vst3::QueryInterface(component, v3_channel_context_info_listener_iid, &object);
-      channel = static_cast<v3_channel_context_info_listener_cpp**>(object);
-      iplug::vst3::QueryInterface(component, v3_osmivane_status_iid, &object);
-      status = static_cast<v3_osmivane_status_cpp**>(object);
-    }
-    iplug::vst3::Release(factory);
+  // A host context with the given run loop and REAPER stand-in (each may be
+  // null); the plug-in's edits go to `handler`.
+  explicit ModuleInstance(host::ReaperStandIn* reaper = nullptr, host::RunLoop* runLoop = nullptr)
+      : hostContext(runLoop, reaper) {
+    std::string error;
+    host::Vst3Module* module = LoadedModule(&error);
+    const host::ClassInfo* cls = module ? module->FindAudioClass("") : nullptr;
+    if (cls) instance = host::PluginInstance::Create(*module, *cls, hostContext, handler, error);
+    EXPECT_TRUE(instance) << error;
   }
   ~ModuleInstance() {
-    if (!component) return;
-    v3_cpp_obj_terminate(component);
-    iplug::vst3::Release(status);
-    iplug::vst3::Release(channel);
-    iplug::vst3::Release(controller);
-    lastRelease = iplug::vst3::Release(component);
-    EXPECT_EQ(lastRelease, 0u) << "the last reference frees the instance";
+    if (instance) {
+      EXPECT_EQ(instance->Close(), 0u) << "the last reference frees the instance";
+    }
   }
   ModuleInstance(const ModuleInstance&) = delete;
   ModuleInstance& operator=(const ModuleInstance&) = delete;
 
-  bool Ok() const { return component && initialized && controller && channel && status; }
+  bool Ok() const { return instance != nullptr; }
+  host::PluginInstance* operator->() const { return instance.get(); }
+
+  // Channels in and out, set up, active and processing.
+  void Start(int channels, double rate, int32_t maxBlock = 512, bool offline = false) {
+    std::string error;
+    ASSERT_TRUE(instance->SetChannels(channels, error)) << error;
+    ASSERT_TRUE(instance->SetupProcessing(rate, maxBlock, offline, error)) << error;
+    ASSERT_TRUE(instance->SetActive(true));
+    ASSERT_TRUE(instance->SetProcessing(true));
+    mMode = offline ? V3_OFFLINE : V3_REALTIME;
+  }
+  // One block through process(), with separate output buffers unless
+  // `inPlace`; returns the output.
+  Audio Process(Audio input, host::ParameterChanges* changes = nullptr, bool inPlace = false) {
+    Audio output = inPlace ? Audio{} : Audio(input.size(), std::vector<float>(input[0].size(), 12345.0f));
+    std::vector<float*> in, out;
+    for (auto& ch : input) in.push_back(ch.data());
+    for (auto& ch : inPlace ? input : output) out.push_back(ch.data());
+    host::AudioBlock block;
+    block.inputs = in.data();
+    block.inputChannels = static_cast<int32_t>(in.size());
+    block.outputs = out.data();
+    block.outputChannels = static_cast<int32_t>(out.size());
+    block.frames = static_cast<int32_t>(input[0].size());
+    block.mode = mMode;
+    block.inputParams = changes;
+    EXPECT_EQ(instance->Process(block), V3_OK);
+    return inPlace ? input : output;
+  }
 
   std::vector<uint8_t> GetState() {
-    MemoryStream stream;
-    EXPECT_EQ(v3_cpp_obj(component)->get_state(component, stream.Ptr()), V3_OK);
-    return stream.bytes;
+    std::string error;
+    auto bytes = instance->GetState(error);
+    EXPECT_TRUE(bytes) << error;
+    return bytes.value_or(std::vector<uint8_t>{});
   }
   bool SetState(const std::vector<uint8_t>& bytes) {
-    MemoryStream stream;
-    stream.bytes = bytes;
-    return v3_cpp_obj(component)->set_state(component, stream.Ptr()) == V3_OK;
-  }
-  double Normalized(v3_param_id id) { return v3_cpp_obj(controller)->get_parameter_normalised(controller, id); }
-  void SetNormalized(v3_param_id id, double value) {
-    v3_cpp_obj(controller)->set_parameter_normalised(controller, id, value);
-  }
-  void SetChannel(ChannelAttributes& attributes) {
-    (*channel)->listener.set_channel_context_infos(channel, attributes.Ptr());
-  }
-  std::string StatusLines() {
-    char buffer[4096];
-    (*status)->status.get_status_lines(status, buffer, sizeof buffer);
-    return buffer;
+    std::string error;
+    return instance->SetState(bytes, error);
   }
 
-  v3_component** component = nullptr;
-  v3_edit_controller** controller = nullptr;
-  v3_channel_context_info_listener_cpp** channel = nullptr;
-  v3_osmivane_status_cpp** status = nullptr;
-  bool initialized = false;
-  uint32_t lastRelease = 1;
+  host::HostApplication hostContext;
+  host::ComponentHandler handler;
+  std::unique_ptr<host::PluginInstance> instance;
+
+ private:
+  int32_t mMode = V3_REALTIME;
 };
 
 }  // namespace osmivane::testing

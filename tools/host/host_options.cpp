@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "plugin/state_texts.h"
-#include "tools/host/text.h"
+#include "platform/vst3host/text.h"
 
 namespace osmivane::host {
 
@@ -293,15 +293,15 @@ bool RunOption(const std::string& opt, Args& args, RunOptions& run, std::string&
     auto n = ParseInteger(*v);
     if (!n || *n < INT32_MIN || *n > INT32_MAX) return bad(*v, "a whole number");
     run.reaper = true;
-    run.reaperTrack.number = static_cast<int>(*n);
+    run.reaperTrack.number = static_cast<double>(*n);
   } else if (opt == "--reaper-track-colour" || opt == "--reaper-track-color") {
     run.reaper = true;
     if (*v == "none") {
-      run.reaperTrack.colour.reset();
+      run.reaperTrack.nativeColour = 0;
     } else {
       auto c = ParseRgb(*v);
       if (!c) return bad(*v, "RRGGBB or none");
-      run.reaperTrack.colour = *c;
+      run.reaperTrack.nativeColour = NativeColour(*c);
     }
   } else if (opt == "--reaper-without") {
     run.reaper = true;

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/host/reaper_host.h"
+#include "platform/vst3host/reaper_stand_in.h"
 
 namespace osmivane::host {
 

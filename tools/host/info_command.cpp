@@ -3,12 +3,12 @@
 #include <memory>
 
 #include "tools/host/commands.h"
-#include "tools/host/component_handler.h"
-#include "tools/host/host_application.h"
-#include "tools/host/plugin_instance.h"
-#include "tools/host/run_loop.h"
-#include "tools/host/text.h"
-#include "tools/host/vst3_module.h"
+#include "platform/vst3host/component_handler.h"
+#include "platform/vst3host/host_application.h"
+#include "platform/vst3host/plugin_instance.h"
+#include "platform/vst3host/run_loop.h"
+#include "platform/vst3host/text.h"
+#include "platform/vst3host/vst3_module.h"
 
 namespace osmivane::host {
 namespace {

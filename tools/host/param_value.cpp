@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "tools/host/text.h"
+#include "platform/vst3host/text.h"
 
 namespace osmivane::host {
 namespace {

@@ -20,7 +20,7 @@
 #include <optional>
 #include <string>
 
-#include "tools/host/plugin_instance.h"
+#include "platform/vst3host/plugin_instance.h"
 
 namespace osmivane::host {
 

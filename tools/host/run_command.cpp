@@ -16,16 +16,16 @@
 #include "plugin/state_texts.h"
 #include "tools/host/audio_source.h"
 #include "tools/host/commands.h"
-#include "tools/host/component_handler.h"
-#include "tools/host/host_application.h"
-#include "tools/host/param_changes.h"
+#include "platform/vst3host/component_handler.h"
+#include "platform/vst3host/host_application.h"
+#include "platform/vst3host/param_changes.h"
 #include "tools/host/param_value.h"
-#include "tools/host/plugin_instance.h"
-#include "tools/host/reaper_host.h"
-#include "tools/host/run_loop.h"
+#include "platform/vst3host/plugin_instance.h"
+#include "platform/vst3host/reaper_stand_in.h"
+#include "platform/vst3host/run_loop.h"
 #include "tools/host/stop_signal.h"
-#include "tools/host/text.h"
-#include "tools/host/vst3_module.h"
+#include "platform/vst3host/text.h"
+#include "platform/vst3host/vst3_module.h"
 #include "tools/host/wav_reader.h"
 #include "tools/host/wav_writer.h"
 
@@ -105,7 +105,7 @@ class Run {
 
   std::unique_ptr<Vst3Module> mModule;
   std::unique_ptr<RunLoop> mRunLoop;
-  std::unique_ptr<ReaperHost> mReaper;
+  std::unique_ptr<ReaperStandIn> mReaper;
   std::unique_ptr<HostApplication> mHost;
   std::unique_ptr<ComponentHandler> mHandler;
   std::unique_ptr<PluginInstance> mInstance;
@@ -183,9 +183,11 @@ bool Run::Prepare() {
   if (!PrepareSource()) return false;
 
   mRunLoop = std::make_unique<RunLoop>();
-  if (mOptions.reaper) mReaper = std::make_unique<ReaperHost>(mOptions.reaperTrack, mOptions.reaperWithheld);
+  if (mOptions.reaper) mReaper = std::make_unique<ReaperStandIn>(mOptions.reaperTrack, mOptions.reaperWithheld);
   mHost = std::make_unique<HostApplication>(mRunLoop.get(), mReaper.get());
-  mHandler = std::make_unique<ComponentHandler>(mOptions.printEdits ? &mConsole : nullptr);
+  std::function<void(const std::string&)> printEdit;
+  if (mOptions.printEdits) printEdit = [this](const std::string& line) { mConsole.Line(line); };
+  mHandler = std::make_unique<ComponentHandler>(std::move(printEdit));
   mModule->SetHostContext(mHost->Interface());
   mInstance = PluginInstance::Create(*mModule, *mClass, *mHost, *mHandler, error);
   if (!mInstance) return Fail(error);
@@ -322,7 +324,7 @@ void Run::ApplyChange(const TimedChange& c) {
       mConsole.Line(at + "reaper track name = " + Quoted(c.text));
       return;
     case TimedChange::kReaperNumber:
-      if (mReaper) mReaper->SetNumber(static_cast<int>(c.number));
+      if (mReaper) mReaper->SetNumber(static_cast<double>(c.number));
       mConsole.Line(at + "reaper track number = " + std::to_string(c.number));
       return;
     case TimedChange::kReaperColour:
@@ -424,12 +426,6 @@ void Run::ProcessBlock(int64_t start, int32_t frames, size_t& nextEvent, size_t&
     }
   }
 
-  v3_audio_bus_buffers inBus{};
-  inBus.num_channels = mChannels;
-  inBus.channel_buffers_32 = in.data();
-  v3_audio_bus_buffers outBus{};
-  outBus.num_channels = mChannels;
-  outBus.channel_buffers_32 = out.data();
   v3_process_context context{};
   context.state = V3_PROCESS_CTX_PLAYING | V3_PROCESS_CTX_CONT_TIME_VALID | V3_PROCESS_CTX_SYSTEM_TIME_VALID;
   context.sample_rate = mRate;
@@ -438,18 +434,17 @@ void Run::ProcessBlock(int64_t start, int32_t frames, size_t& nextEvent, size_t&
   context.system_time_ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
                                std::chrono::steady_clock::now().time_since_epoch())
                                .count();
-  v3_process_data data{};
-  data.process_mode = mOptions.offline ? V3_OFFLINE : V3_REALTIME;
-  data.symbolic_sample_size = V3_SAMPLE_32;
-  data.nframes = frames;
-  data.num_input_buses = 1;
-  data.num_output_buses = 1;
-  data.inputs = &inBus;
-  data.outputs = &outBus;
-  data.input_params = static_cast<v3_param_changes**>(mChanges.Interface());
-  data.output_params = static_cast<v3_param_changes**>(mOutputChanges.Interface());
-  data.ctx = &context;
-  const v3_result result = mInstance->Process(data);
+  AudioBlock block;
+  block.inputs = in.data();
+  block.inputChannels = mChannels;
+  block.outputs = out.data();
+  block.outputChannels = mChannels;
+  block.frames = frames;
+  block.mode = mOptions.offline ? V3_OFFLINE : V3_REALTIME;
+  block.inputParams = &mChanges;
+  block.outputParams = &mOutputChanges;
+  block.context = &context;
+  const v3_result result = mInstance->Process(block);
   if (result != V3_OK) {
     mAudioError = "process returned " + std::to_string(result) + " at frame " + std::to_string(start);
     return;

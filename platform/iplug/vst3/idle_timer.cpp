@@ -3,9 +3,14 @@
 #include <atomic>
 #include <chrono>
 
-#include "platform/iplug/vst3/com_object.h"
+#include "platform/vst3abi/com.h"
 
 namespace iplug::vst3 {
+
+using vst3abi::AddRef;
+using vst3abi::Face;
+using vst3abi::Release;
+using vst3abi::SameIid;
 
 // The timer handler object the host's run loop calls. Reference counted, since
 // the host may keep a reference until it has unregistered it.

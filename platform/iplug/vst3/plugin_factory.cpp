@@ -5,14 +5,26 @@
 // plug-in gives (iplug::GetPluginClass) and makes its instances.
 
 #include <atomic>
+#include <cstring>
 #include <memory>
 #include <mutex>
+#include <string>
 
 #include "platform/iplug/plugin_class.h"
 #include "platform/iplug/vst3/plugin_object.h"
 
 namespace iplug::vst3 {
 namespace {
+
+using vst3abi::SameIid;
+
+// Copies a UTF-8 text into a fixed char field, always terminated.
+template <size_t N>
+void CopyField(char (&field)[N], const std::string& text) {
+  const size_t n = text.size() < N - 1 ? text.size() : N - 1;
+  std::memcpy(field, text.data(), n);
+  field[n] = 0;
+}
 
 class Factory {
  public:
@@ -21,7 +33,7 @@ class Factory {
   void* Face() { return &mFace; }
 
  private:
-  using FaceT = iplug::vst3::Face<v3_plugin_factory_cpp, Factory>;
+  using FaceT = vst3abi::Face<v3_plugin_factory_cpp, Factory>;
   Factory() : mFace{&kTable, this} {}
 
   static v3_result V3_API Query(void* self, const v3_tuid iid, void** out) {
@@ -144,7 +156,7 @@ extern "C" {
 
 __attribute__((visibility("default"))) void* GetPluginFactory() {
   auto* factory = iplug::vst3::Factory::Get();
-  iplug::vst3::AddRef(factory->Face());
+  vst3abi::AddRef(factory->Face());
   return factory->Face();
 }
 

@@ -9,6 +9,12 @@
 
 namespace iplug::vst3 {
 
+using vst3abi::AddRef;
+using vst3abi::Face;
+using vst3abi::QueryInterface;
+using vst3abi::Release;
+using vst3abi::SameIid;
+
 namespace {
 
 // A state a host hands back is at most this large; anything bigger is refused

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "platform/iplug/iplug_vst3.h"
-#include "platform/iplug/vst3/com_object.h"
+#include "platform/vst3abi/com.h"
 #include "platform/iplug/vst3/idle_timer.h"
 
 namespace iplug::vst3 {
@@ -42,7 +42,7 @@ class PluginObject final : public HostEditSink {
 
  private:
   template <typename T>
-  using FaceOf = Face<T, PluginObject>;
+  using FaceOf = vst3abi::Face<T, PluginObject>;
 
   struct Tables;
 

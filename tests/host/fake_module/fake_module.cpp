@@ -7,13 +7,13 @@
 #include <atomic>
 #include <cstring>
 
-#include "tools/host/abi_tables.h"
-#include "tools/host/com.h"
+#include "platform/vst3abi/com.h"
 
 namespace fake {
 namespace {
 
-using namespace osmivane::host;
+using vst3abi::Face;
+using vst3abi::SameIid;
 
 constexpr v3_tuid kComponentId = V3_ID(0x11111111, 0x22222222, 0x33333333, 0x44444444);
 constexpr v3_tuid kControllerId = V3_ID(0x55555555, 0x66666666, 0x77777777, 0x88888888);
@@ -38,7 +38,7 @@ T* Table(void* object) {
 bool ReadGain(v3_bstream** stream, double& gain) {
   float value = 0;
   int32_t got = 0;
-  auto* t = reinterpret_cast<BStreamTable*>(*stream);
+  auto* t = reinterpret_cast<v3_bstream_cpp*>(*stream);
   if (t->stream.read(stream, &value, 4, &got) != V3_OK || got != 4) return false;
   gain = value;
   return true;
@@ -47,7 +47,7 @@ bool ReadGain(v3_bstream** stream, double& gain) {
 bool WriteGain(v3_bstream** stream, double gain) {
   float value = static_cast<float>(gain);
   int32_t done = 0;
-  auto* t = reinterpret_cast<BStreamTable*>(*stream);
+  auto* t = reinterpret_cast<v3_bstream_cpp*>(*stream);
   return t->stream.write(stream, &value, 4, &done) == V3_OK && done == 4;
 }
 

@@ -1,0 +1,165 @@
+#include "transport/srt/send_clock.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+
+namespace osmivane::srt {
+
+void SendClock::Reset(AudioRing& ring, double rate, int channels, double latency) {
+  // A NaN rate counts as the smallest: the clock still paces something sane.
+  mRate = rate >= kMinRate ? rate : kMinRate;
+  mChannels = std::clamp(channels, 1, AudioRing::kChannels);
+  mBlockFrames = static_cast<int>(std::clamp(std::lround(mRate / 100.0), 1L, static_cast<long>(kMaxBlockFrames)));
+  mLatency = latency;
+  mStarted = false;
+  mFramesDue = 0.0;
+  mPrefill = true;
+  mUnderrun = false;
+  mStallTime = 0.0;
+  mTrim = 0.0;
+  const uint64_t w = ring.WritePos();
+  mLastWritePos = w;
+  ClearWindows();
+  ring.SetReadPos(w);
+  mDropouts = 0;
+}
+
+void SendClock::ClearWindows() {
+  mWindowMinima.fill(-1.0);
+  mWindowMinimum = -1.0;
+  mWindowIndex = 0;
+  mWindowTime = 0.0;
+}
+
+void SendClock::SetLatency(AudioRing& ring, double latency) {
+  const double old = mLatency;
+  mLatency = latency;
+  if (std::fabs(latency - old) <= kLatencyJumpSeconds) return;
+  if (latency > old) {
+    mPrefill = true;
+  } else {
+    KeepOnlyTarget(ring);
+  }
+  ClearWindows();
+}
+
+void SendClock::Tick(AudioRing& ring, SendBlockSink& sink, double now) {
+  if (!mStarted) {
+    mStarted = true;
+    mLastTime = now;
+  }
+  double dt = now - mLastTime;
+  mLastTime = now;
+  dt = std::clamp(dt, 0.0, kMaxTickSeconds);  // a late thread skips time, it does not catch up
+  mFramesDue += mRate * dt * (1.0 + mTrim);
+  const double block = static_cast<double>(mBlockFrames);
+  while (mFramesDue >= block) {
+    mFramesDue -= block;
+    PullBlock(ring, sink);
+  }
+}
+
+int64_t SendClock::TargetFrames() const { return std::llround(mRate * mLatency); }
+
+void SendClock::KeepOnlyTarget(AudioRing& ring) const {
+  const uint64_t w = ring.WritePos();
+  const int64_t keep = std::max<int64_t>(TargetFrames(), 0);
+  if (w - ring.ReadPos() > static_cast<uint64_t>(keep)) ring.SetReadPos(w - static_cast<uint64_t>(keep));
+}
+
+void SendClock::SendSilence(SendBlockSink& sink) {
+  for (int c = 0; c < mChannels; ++c) {
+    float* channel = mBlock.data() + static_cast<size_t>(c) * kStride;
+    std::fill(channel, channel + mBlockFrames, 0.0f);
+  }
+  sink.SendBlock(mBlock.data(), kStride, mChannels, mBlockFrames);
+}
+
+void SendClock::PullBlock(AudioRing& ring, SendBlockSink& sink) {
+  const uint64_t blockFrames = static_cast<uint64_t>(mBlockFrames);
+  const double blockSeconds = static_cast<double>(mBlockFrames) / mRate;
+
+  // Writer activity: a writer that resumes soon after running the ring dry
+  // made an audible gap; one that was away for long was the host pausing.
+  const uint64_t w = ring.WritePos();
+  if (w != mLastWritePos) {
+    if (mUnderrun && mStallTime <= mLatency + kPauseGraceSeconds) mDropouts += 1;
+    mUnderrun = false;
+    mStallTime = 0.0;
+  } else {
+    mStallTime += blockSeconds;
+  }
+  mLastWritePos = w;
+
+  uint64_t fill = ring.WritePos() - ring.ReadPos();
+  if (fill > ring.Capacity()) {  // lapped: the frames at the read position are gone
+    KeepOnlyTarget(ring);
+    mDropouts += 1;
+    fill = ring.WritePos() - ring.ReadPos();
+  }
+
+  if (mPrefill) {
+    const int64_t needed = TargetFrames() + mBlockFrames;
+    if (static_cast<int64_t>(fill) >= needed) {
+      mPrefill = false;
+      ClearWindows();
+    } else {
+      SendSilence(sink);
+      return;
+    }
+  }
+
+  if (fill < blockFrames) {
+    mPrefill = true;
+    mUnderrun = true;
+    SendSilence(sink);
+    return;
+  }
+
+  const uint64_t r = ring.ReadPos();
+  if (!ring.Intact(r, blockFrames)) {
+    Recover(ring, sink);
+    return;
+  }
+  for (int c = 0; c < mChannels; ++c) {
+    float* channel = mBlock.data() + static_cast<size_t>(c) * kStride;
+    for (uint64_t i = 0; i < blockFrames; ++i) channel[i] = ring.Load(r + i, c);
+  }
+  std::atomic_thread_fence(std::memory_order_acquire);
+  if (!ring.Intact(r, blockFrames)) {  // overwritten while being copied
+    Recover(ring, sink);
+    return;
+  }
+
+  ring.SetReadPos(r + blockFrames);
+  sink.SendBlock(mBlock.data(), kStride, mChannels, mBlockFrames);
+  MeasureDrift(fill - blockFrames);
+}
+
+void SendClock::Recover(AudioRing& ring, SendBlockSink& sink) {
+  KeepOnlyTarget(ring);
+  mDropouts += 1;
+  SendSilence(sink);
+}
+
+// The smallest fill of each 0.5 s window is what the ring kept in reserve;
+// the smallest of the last four (2 s) against the target steers the pull
+// rate: more than the target pulls faster, less pulls slower.
+void SendClock::MeasureDrift(uint64_t fillAfter) {
+  const double f = static_cast<double>(fillAfter) / mRate;
+  mWindowMinimum = mWindowMinimum < 0.0 ? f : std::min(mWindowMinimum, f);
+  mWindowTime += static_cast<double>(mBlockFrames) / mRate;
+  if (mWindowTime < kWindowSeconds) return;
+  mWindowMinima[static_cast<size_t>(mWindowIndex)] = mWindowMinimum;
+  mWindowIndex = (mWindowIndex + 1) % kWindows;
+  mWindowMinimum = -1.0;
+  mWindowTime = 0.0;
+  double m = -1.0;
+  for (double minimum : mWindowMinima)
+    if (minimum >= 0.0 && (m < 0.0 || minimum < m)) m = minimum;
+  if (m < 0.0) return;
+  mTrim = std::clamp((m - mLatency) * 0.02, -kMaxTrim, kMaxTrim);
+}
+
+}  // namespace osmivane::srt
