@@ -94,7 +94,7 @@ TEST(TsDemuxerOurStream, ListsTheOneTrackMeasuresItAndHandsOnEveryUnit) {
   };
   for (const Case& c : cases) {
     TsMuxer muxer;
-    muxer.Begin(c.pcm, "Osmivane");
+    muxer.Begin(c.pcm, "Osmivane", "Quorvellan");
     Capture cap;
     for (int i = 0; i < 5; ++i) muxer.WriteAccessUnit(c.unit.data(), c.unit.size(), i * 1920u, cap);
     TsDemuxer demuxer;

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <random>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -123,6 +124,8 @@ std::vector<Case> Cases() {
       {"chosen track missing", {pcm()}, [](auto&) {}, 2, 0, 0, 0, 1},
   };
 }
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 class DamagedStream : public ::testing::TestWithParam<Case> {};
 

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,8 @@ struct Case {
   int bits;
   int channels;
 };
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.bits << " bits, " << c.channels << " channels"; }
 
 class FfmpegDecode : public ::testing::TestWithParam<Case> {
  protected:

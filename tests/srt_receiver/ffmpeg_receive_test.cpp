@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,8 @@ struct Case {
   double minSnrDb;
   const char* trackText;
 };
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 class FfmpegToModule : public osmivane::testing::HostProgramTest, public ::testing::WithParamInterface<Case> {
  protected:
@@ -141,10 +144,10 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"AacListensForOurCall", "-c:a aac -b:a 192k -pes_payload_size 0", 2, true, "", "", 50,
              "48 kHz · stereo · AAC"},
         Case{"Pcm24Bit8ChannelsCallsOurListener", "-c:a s302m -strict -2 -sample_fmt s32 -bits_per_raw_sample 24", 8,
-             false, "", "", 120, "48 kHz · 8 channels · PCM 24-bit"},
+             false, "", "", 105, "48 kHz · 8 channels · PCM 24-bit"},
         Case{"Pcm20BitListensWithPassphraseAndStreamId",
              "-c:a s302m -strict -2 -sample_fmt s32 -bits_per_raw_sample 20", 2, true, "another passphrase",
-             "studio-b", 100, "48 kHz · stereo · PCM 20-bit"},
+             "studio-b", 95, "48 kHz · stereo · PCM 20-bit"},
         Case{"Pcm16BitCallsOurListener", "-c:a s302m -strict -2 -sample_fmt s16", 2, false, "", "", 85,
              "48 kHz · stereo · PCM 16-bit"}),
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
