@@ -48,7 +48,9 @@ Osmivane::~Osmivane() {
   // the taps are disabled so the audio thread would feed nothing.
   mNdiSender.Stop();
   mSrtSendTap.Disable();
+  mNdiReceiver.Stop();
   mSrtReceiver.Stop();
+  mNdiFinderLease.reset();
 }
 
 void Osmivane::InitParameters() {
@@ -132,6 +134,7 @@ std::string Osmivane::GetStatusLines() const {
   lines += "output guard: " + std::string(mOutputGuard.enabled ? "on" : "off") + "\n";
   lines += HostStatusLines();
   lines += TransportStatusLines();
+  lines += ReceiveStatusLines();
   lines += SrtReceiveStatusLines();
   return lines;
 }

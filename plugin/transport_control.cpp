@@ -44,10 +44,21 @@ const char* NdiSenderStatusWord(ndi::NdiSenderStatus status) {
 // either start: the receiver being replaced has been joined before the other
 // one begins writing.
 void Osmivane::SyncReceivers() {
-  const bool receiving = IntValue(kMode) == 1 && !IsOn(kBypass);
+  const bool receiveMode = IntValue(kMode) == 1;
+  // The source picker needs the finder's list while NDI receiving is chosen,
+  // even when bypassed.
+  const bool ndiChosen = receiveMode && IntValue(kReceiveFrom) == 0;
+  if (ndiChosen && !mNdiFinderLease) mNdiFinderLease.emplace();
+  if (!ndiChosen && mNdiFinderLease) mNdiFinderLease.reset();
+
+  const bool receiving = receiveMode && !IsOn(kBypass);
+  const ReceiveSettings settings = GetReceiveSettings();
+  const bool playNdi = receiving && ndiChosen && !settings.ndiSourceName.empty();
   const bool playSrt = receiving && IntValue(kReceiveFrom) == 1;
+  if (!playNdi && mNdiReceiver.Running()) mNdiReceiver.Stop();
   if (!playSrt && mSrtReceiver.Running()) mSrtReceiver.Stop();
-  if (playSrt) mSrtReceiver.Start(ReceiveSrtSettings(GetReceiveSettings()), IntValue(kReceiveSrtTrack));
+  if (playNdi) mNdiReceiver.Start(settings.ndiSourceName);
+  if (playSrt) mSrtReceiver.Start(ReceiveSrtSettings(settings), IntValue(kReceiveSrtTrack));
 }
 
 // Publishes the track while "NDI" is on in Send mode and not bypassed. The
