@@ -172,5 +172,25 @@ TEST_F(FfmpegToModule, ListsSeveralTracksAndPlaysTheChosenOne) {
   EXPECT_GT(t.outsideDb, 25);
 }
 
+
+// The receivers hand over in one idle tick: SRT stops (its worker joined)
+// before NDI starts, and back; the recording goes on without a crash.
+TEST_F(FfmpegToModule, SwitchingToNdiStopsTheSrtReceiverFirst) {
+  if (IsSkipped()) return;
+  const int port = osmivane::testing::FreeUdpPort();
+  const std::string ffmpegArgs = "-re " + ToneSource(2, 8) + " -c:a s302m -strict -2 -sample_fmt s32 " +
+                                 "-bits_per_raw_sample 24 -f mpegts " + Url(port, true, "", "");
+  std::vector<std::string> args = ReceiveArgs(port, true, 2, Path("out.wav"));
+  args.insert(args.end(), {"--text", "recv-ndi-source=Nobody (Here)", "--set-at", "3.3:Receive from=NDI",
+                           "--set-at", "4.6:Receive from=SRT"});
+  const auto result = RunBoth(ffmpegArgs, true, args);
+  ASSERT_EQ(result.exit, 0) << result.out << result.err;
+  EXPECT_TRUE(result.Has("status 3.000 srt receive: receiving")) << result.out;
+  EXPECT_TRUE(result.Has("status 4.000 srt receive: idle")) << result.out;
+  EXPECT_FALSE(result.Has("status 4.000 ndi receive: idle")) << result.out;
+  EXPECT_TRUE(result.Has("status 5.000 ndi receive: idle")) << result.out;
+  EXPECT_FALSE(result.Has("status 5.000 srt receive: idle")) << result.out;
+}
+
 }  // namespace
 }  // namespace osmivane::srt
