@@ -160,7 +160,7 @@ class Osmivane final : public iplug::IPlugVST3, private srt::SrtUrlParameterSink
   // What the receivers publish for the playout; they fill it as they run.
   ReceiveSource& Receivers() { return mReceiveSource; }
   const ndi::NdiReceiver& NdiReceiveTransport() const { return mNdiReceiver; }
-  const srt::SrtReceiver& GetSrtReceiver() const { return mSrtReceiver; }
+  const srt::SrtReceiver& SrtReceiveTransport() const { return mSrtReceiver; }
   // Editor: the receive output's peaks since the last take.
   std::array<float, 8> TakeReceivePeaks() { return TakePeaks(mReceivePeaks); }
 
