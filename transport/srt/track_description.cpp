@@ -25,22 +25,24 @@ std::string RateText(int rate) {
 }
 
 std::string DescribeTrack(const TsTrack& t, int kbps) {
+  // Appended piece by piece (GCC 12 at -O3 warns falsely about temporaries
+  // joined with operator+).
   std::string text;
-  if (t.rate > 0) text += RateText(t.rate) + kJoin;
-  if (t.channels > 0) text += ChannelsText(t) + kJoin;
-  text += t.codec;
+  if (t.rate > 0) text.append(RateText(t.rate)).append(kJoin);
+  if (t.channels > 0) text.append(ChannelsText(t)).append(kJoin);
+  text.append(t.codec);
   if (t.bits > 0) {
-    text += " " + std::to_string(t.bits) + "-bit";
+    text.append(" ").append(std::to_string(t.bits)).append("-bit");
   } else if (kbps > 0) {
-    text += " " + std::to_string(kbps) + " kbps";
+    text.append(" ").append(std::to_string(kbps)).append(" kbps");
   }
   return text;
 }
 
 TrackListEntry MakeTrackListEntry(int number, const TsTrack& t, int kbps) {
   TrackListEntry e;
-  e.label = "Track " + std::to_string(number) + kJoin + DescribeTrack(t, kbps);
-  if (!t.language.empty()) e.label += kJoin + t.language;
+  e.label.append("Track ").append(std::to_string(number)).append(kJoin).append(DescribeTrack(t, kbps));
+  if (!t.language.empty()) e.label.append(kJoin).append(t.language);
   e.playable = t.kind != kTrackOther;
   return e;
 }
