@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/graphics/igraphics.h"
 #include "plugin/display_functions.h"
 #include "plugin/plugin_identity.h"
 
@@ -38,11 +39,14 @@ Osmivane::Osmivane(const iplug::InstanceInfo& info)
       mOutputGuard(OutputGuard::FromEnvironment()) {
   InitParameters();
   mAccentIndex.store(5);
-  // The editor hooks: no graphics layer yet, so the module offers no view and
-  // these are never called.
-  // The graphics object, made at EditorScale, comes with the graphics layer.
-  mMakeGraphicsFunc = []() -> iplug::IGraphics* { return nullptr; };
-  mLayoutFunc = [](iplug::IGraphics*) {};
+  // The editor opens at the scale of the size the host or the state left.
+  mMakeGraphicsFunc = [this]() -> iplug::IGraphics* {
+    auto* g = new iplug::IGraphics(this, kEditorWidth, kEditorHeight,
+                                   EditorScale(GetEditorWidth(), GetEditorHeight(), mScreenScale.load()));
+    g->mOnResized = [this](int width, int height) { SetEditorSize(width, height); };
+    return g;
+  };
+  mLayoutFunc = [this](iplug::IGraphics* g) { LayoutEditor(g); };
 }
 
 Osmivane::~Osmivane() {

@@ -38,7 +38,15 @@
 
 namespace osmivane {
 
+<<<<<<< HEAD
 class Osmivane final : public iplug::IPlugVST3, private srt::SrtUrlParameterSink {
+=======
+// The editor controls the idle work writes to.
+inline constexpr int kTitleTag = 0;
+inline constexpr int kInfoLineTag = 1;
+
+class Osmivane final : public iplug::IPlugVST3, private SrtUrlParameterSink {
+>>>>>>> issue-20
  public:
   explicit Osmivane(const iplug::InstanceInfo& info);
   ~Osmivane() override;
@@ -151,6 +159,15 @@ class Osmivane final : public iplug::IPlugVST3, private srt::SrtUrlParameterSink
   // Editor: the receive output's peaks since the last take.
   std::array<float, 8> TakeReceivePeaks() { return TakePeaks(mReceivePeaks); }
 
+  // ---- the editor (editor/, editor_scale.cpp); UI thread
+  // Builds the whole editor into an empty graphics.
+  void LayoutEditor(iplug::IGraphics* g);
+  // Resizes an open editor to scale s (kept within 0.75..2 and the size
+  // rules); nothing while the editor is closed.
+  void ResizeEditorToScale(float s) override;
+  // The open editor's scale, else the remembered size's, else 1.
+  float EditorScale() const;
+
   // The editor's draw scale for a window of width x height on a screen of
   // the given scale: the largest that fits the 880 x 562 layout, 1 when that
   // is not above 0.
@@ -177,7 +194,9 @@ class Osmivane final : public iplug::IPlugVST3, private srt::SrtUrlParameterSink
   // an editor is open.
   float EditorScreenScale() const;
   float EditorDrawScale() const;
-  bool EditorTextEntryOpen() const;
+  // True while a text entry, menu or message box is open: a rebuild then
+  // would pull the control from under it.
+  bool EditorRebuildBlocked() const;
   void RebuildEditor();
   void ShowTitle(const std::string& text);
   bool ShowInfoLine(const std::string& text);

@@ -92,8 +92,13 @@ class IPlugVST3 {
 
   // ---- telling the host of a change made by the editor or by code (UI thread)
   void BeginInformHostOfParamChangeFromUI(int paramIdx);
+<<<<<<< HEAD
   // Sets the parameter, runs OnParamChange and OnParamChangeUI (source kUI)
   // and tells the host the new value.
+=======
+  // Sets the parameter, runs OnParamChange and OnParamChangeUI and tells the
+  // host the new value.
+>>>>>>> issue-20
   void SendParameterValueFromUI(int paramIdx, double normalizedValue);
   void EndInformHostOfParamChangeFromUI(int paramIdx);
   // Tells the host that many values changed at once (state or preset load).
@@ -122,6 +127,11 @@ class IPlugVST3 {
   void SetEditorSize(int width, int height);
   // The open editor's graphics object; none while no editor is open.
   IGraphics* GetUI() const { return mGraphics; }
+  // Resizes the open editor to a scale of its base size (the plug-in knows
+  // its limits). Default: nothing.
+  virtual void ResizeEditorToScale(float scale) {}
+  // For the format binding: the editor it opened, null when it closed it.
+  void SetUI(IGraphics* graphics) { mGraphics = graphics; }
 
   // ---- for the format binding only
   void SetHostEditSink(HostEditSink* sink) { mEditSink.store(sink, std::memory_order_release); }
