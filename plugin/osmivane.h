@@ -28,6 +28,7 @@
 #include "platform/iplug/icolor.h"
 #include "platform/iplug/iplug_vst3.h"
 #include "platform/iplug/reaper_host.h"
+#include "plugin/accent_palette.h"
 #include "plugin/block_parameters.h"
 #include "plugin/parameters.h"
 #include "plugin/text_settings.h"
@@ -38,15 +39,11 @@
 
 namespace osmivane {
 
-<<<<<<< HEAD
-class Osmivane final : public iplug::IPlugVST3, private srt::SrtUrlParameterSink {
-=======
 // The editor controls the idle work writes to.
 inline constexpr int kTitleTag = 0;
 inline constexpr int kInfoLineTag = 1;
 
-class Osmivane final : public iplug::IPlugVST3, private SrtUrlParameterSink {
->>>>>>> issue-20
+class Osmivane final : public iplug::IPlugVST3, private srt::SrtUrlParameterSink {
  public:
   explicit Osmivane(const iplug::InstanceInfo& info);
   ~Osmivane() override;
@@ -264,7 +261,7 @@ class Osmivane final : public iplug::IPlugVST3, private SrtUrlParameterSink {
   OutputGuard mOutputGuard;
   // The update check (one per instance, shared pointer) lands with the
   // maker services.
-  std::atomic<int> mAccentIndex{5};
+  std::atomic<int> mAccentIndex{kDawColourAccent};
   std::atomic<bool> mRebuildUI{false};
   // Written by the layout on the UI thread, compared by OnParamChangeUI,
   // which state restores also run on the host's main thread.

@@ -17,24 +17,25 @@ namespace fs = std::filesystem;
 
 struct View {
   v3_plugin_view** view = nullptr;
-  explicit View(ModuleInstance& p) { view = v3_cpp_obj(p.controller)->create_view(p.controller, "editor"); }
-  ~View() { iplug::vst3::Release(view); }
+  explicit View(ModuleInstance& p) {
+    v3_edit_controller** c = p->Controller();
+    view = v3_cpp_obj(c)->create_view(c, "editor");
+  }
+  ~View() { vst3abi::Release(view); }
   v3_osmivane_snapshot_cpp** Snapshot() {
     void* out = nullptr;
-    iplug::vst3::QueryInterface(view, v3_osmivane_snapshot_iid, &out);
+    vst3abi::QueryInterface(view, v3_osmivane_snapshot_iid, &out);
     return static_cast<v3_osmivane_snapshot_cpp**>(out);
   }
 };
 
-class EditorView : public ::testing::Test {
- protected:
-  Module module{ModulePath()};
-};
+class EditorView : public ::testing::Test {};
 
 TEST_F(EditorView, OffersX11EmbeddingOnly) {
-  ModuleInstance p(module);
+  ModuleInstance p;
   ASSERT_TRUE(p.Ok());
-  EXPECT_EQ(v3_cpp_obj(p.controller)->create_view(p.controller, "other"), nullptr);
+  v3_edit_controller** c = p->Controller();
+  EXPECT_EQ(v3_cpp_obj(c)->create_view(c, "other"), nullptr);
   View v(p);
   ASSERT_NE(v.view, nullptr);
   EXPECT_EQ(v3_cpp_obj(v.view)->is_platform_type_supported(v.view, "X11EmbedWindowID"), V3_TRUE);
@@ -62,7 +63,7 @@ TEST_P(Snapshot, WritesThePngAtTheScaledSizeWithoutX) {
   const char* display = std::getenv("DISPLAY");
   const std::string saved = display ? display : "";
   unsetenv("DISPLAY");
-  ModuleInstance p(module);
+  ModuleInstance p;
   View v(p);
   auto** snapshot = v.Snapshot();
   ASSERT_NE(snapshot, nullptr);
@@ -71,7 +72,7 @@ TEST_P(Snapshot, WritesThePngAtTheScaledSizeWithoutX) {
   const fs::path file = dir / ("editor-" + std::to_string(GetParam().width) + ".png");
   char error[256] = "";
   const v3_result result = (*snapshot)->snapshot.render_png(snapshot, GetParam().scale, file.c_str(), error, sizeof error);
-  iplug::vst3::Release(snapshot);
+  vst3abi::Release(snapshot);
   if (display) setenv("DISPLAY", saved.c_str(), 1);
   if (result != V3_OK && std::string(error).rfind("no offscreen rendering", 0) == 0) GTEST_SKIP() << error;
   ASSERT_EQ(result, V3_OK) << error;

@@ -14,11 +14,12 @@ namespace {
 
 class Gl2Backend final : public DrawBackend {
  public:
-  Gl2Backend(NVGcontext* vg, std::function<void()> makeCurrent, bool preserves)
-      : mContext(vg), mMakeCurrent(std::move(makeCurrent)), mPreserves(preserves) {}
+  Gl2Backend(NVGcontext* vg, std::function<void()> makeCurrent, std::function<void()> release, bool preserves)
+      : mContext(vg), mMakeCurrent(std::move(makeCurrent)), mRelease(std::move(release)), mPreserves(preserves) {}
   ~Gl2Backend() override {
     if (mMakeCurrent) mMakeCurrent();
     nvgDeleteGL2(mContext);
+    if (mRelease) mRelease();
   }
   NVGcontext* Context() override { return mContext; }
   void BeginFrame(int w, int h) override {
@@ -33,22 +34,26 @@ class Gl2Backend final : public DrawBackend {
   void EndFrame() override {
     nvgEndFrame(mContext);
     glFlush();
+    if (mRelease) mRelease();
   }
   bool PreservesContents() const override { return mPreserves; }
 
  private:
   NVGcontext* mContext;
   std::function<void()> mMakeCurrent;
+  std::function<void()> mRelease;
   bool mPreserves;
 };
 
 }  // namespace
 
-std::unique_ptr<DrawBackend> MakeGl2Backend(std::function<void()> makeCurrent, bool preserves) {
+std::unique_ptr<DrawBackend> MakeGl2Backend(std::function<void()> makeCurrent, std::function<void()> release,
+                                            bool preserves) {
   if (makeCurrent) makeCurrent();
   NVGcontext* vg = nvgCreateGL2(NVG_ANTIALIAS | NVG_STENCIL_STROKES);
+  if (release) release();
   if (!vg) return nullptr;
-  return std::make_unique<Gl2Backend>(vg, std::move(makeCurrent), preserves);
+  return std::make_unique<Gl2Backend>(vg, std::move(makeCurrent), std::move(release), preserves);
 }
 
 }  // namespace iplug

@@ -11,9 +11,11 @@
 
 namespace iplug {
 
-// makeCurrent runs before every frame (may be empty); preserves says whether
-// the target keeps its pixels between frames. Null when the context lacks
-// what NanoVG needs.
-std::unique_ptr<DrawBackend> MakeGl2Backend(std::function<void()> makeCurrent, bool preserves);
+// makeCurrent runs before every use of GL and release after it (both may be
+// empty, as when pugl enters and leaves the context itself); preserves says
+// whether the target keeps its pixels between frames. Null when the context
+// lacks what NanoVG needs.
+std::unique_ptr<DrawBackend> MakeGl2Backend(std::function<void()> makeCurrent, std::function<void()> release,
+                                            bool preserves);
 
 }  // namespace iplug

@@ -26,6 +26,9 @@ struct OffscreenRenderer::Gl {
     eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, context);
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
   }
+  // Never left current: a thread may hold one GL API's context at a time,
+  // and the editor window's GLX context may come next.
+  void Release() const { eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT); }
   // A framebuffer of exactly w x h, made again when the size changes.
   void Size(int w, int h) {
     MakeCurrent();
@@ -57,7 +60,7 @@ struct OffscreenRenderer::Gl {
         glDeleteRenderbuffers(1, &colour);
         glDeleteRenderbuffers(1, &depthStencil);
       }
-      eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+      Release();
       eglDestroyContext(display, context);
     }
     if (display != EGL_NO_DISPLAY) eglTerminate(display);
@@ -95,7 +98,9 @@ std::unique_ptr<OffscreenRenderer> OffscreenRenderer::Create(std::string& error)
     return nullptr;
   }
   gl->Size(1, 1);
-  if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+  const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  gl->Release();
+  if (!complete) {
     error = "no framebuffer with a stencil";
     return nullptr;
   }
@@ -104,7 +109,7 @@ std::unique_ptr<OffscreenRenderer> OffscreenRenderer::Create(std::string& error)
 
 void OffscreenRenderer::Attach(IGraphics& g) {
   Gl* gl = mGl.get();
-  g.SetBackend(MakeGl2Backend([gl] { gl->MakeCurrent(); }, true));
+  g.SetBackend(MakeGl2Backend([gl] { gl->MakeCurrent(); }, [gl] { gl->Release(); }, true));
 }
 
 Image OffscreenRenderer::Render(IGraphics& g) {
@@ -121,6 +126,7 @@ Image OffscreenRenderer::Render(IGraphics& g) {
   glReadPixels(0, 0, image.width, image.height, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
   // GL's rows run bottom-up.
   image.rgba.resize(rows.size());
+  mGl->Release();
   const size_t stride = static_cast<size_t>(image.width) * 4;
   for (int y = 0; y < image.height; ++y) {
     std::memcpy(&image.rgba[static_cast<size_t>(y) * stride],

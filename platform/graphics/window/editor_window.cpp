@@ -94,7 +94,7 @@ struct EditorWindow::Impl {
   PuglStatus Handle(const PuglEvent& e) {
     switch (e.type) {
       case PUGL_CREATE:
-        g.SetBackend(MakeGl2Backend({}, false));
+        g.SetBackend(MakeGl2Backend({}, {}, false));
         break;
       case PUGL_DESTROY:
         // The GL context is still current: NanoVG's objects go with it.

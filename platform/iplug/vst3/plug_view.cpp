@@ -11,10 +11,16 @@
 #include "platform/graphics/gl/offscreen_renderer.h"
 #include "platform/graphics/headless_platform.h"
 #include "platform/graphics/window/editor_window.h"
-#include "platform/iplug/vst3/com_object.h"
 #include "platform/iplug/vst3/plugin_object.h"
+#include "platform/vst3abi/com.h"
 
 namespace iplug::vst3 {
+
+using vst3abi::AddRef;
+using vst3abi::Face;
+using vst3abi::QueryInterface;
+using vst3abi::Release;
+using vst3abi::SameIid;
 
 namespace {
 
