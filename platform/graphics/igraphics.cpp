@@ -219,7 +219,10 @@ float IGraphics::MeasureText(const IText& text, const char* str, IRECT& bounds) 
   NVGcontext* vg = Context();
   if (!vg || !str) return 0.0f;
   nvgSave(vg);
+  // At the drawn pixel size: fontstash rounds each glyph's advance to whole
+  // pixels, so a width measured at scale 1 is not the width drawn at 2.
   nvgResetTransform(vg);
+  nvgScale(vg, GetTotalScale(), GetTotalScale());
   nvgFontFace(vg, text.mFont.c_str());
   nvgFontSize(vg, text.mSize);
   nvgTextAlign(vg, NVG_ALIGN_LEFT | NVG_ALIGN_TOP);

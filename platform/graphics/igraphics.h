@@ -95,8 +95,8 @@ class IGraphics {
   void DrawLine(const IColor& c, float x1, float y1, float x2, float y2, const IBlend* blend = nullptr,
                 float thickness = 1.0f);
   void DrawText(const IText& text, const char* str, const IRECT& bounds, const IBlend* blend = nullptr);
-  // The text's advance width; bounds becomes the box the text would occupy
-  // when drawn into it.
+  // The text's advance width as drawn at the current scale, in base units;
+  // bounds becomes the box the text would occupy when drawn into it.
   float MeasureText(const IText& text, const char* str, IRECT& bounds) const;
   void DrawSVG(const ISVG& svg, const IRECT& bounds, const IBlend* blend = nullptr);
 
