@@ -2,9 +2,11 @@
 
 #include <algorithm>
 
+#include "platform/appdata/local_app_data.h"
 #include "platform/graphics/igraphics.h"
 #include "plugin/display_functions.h"
 #include "plugin/plugin_identity.h"
+#include "services/updates/maker_data_folder.h"
 
 namespace osmivane {
 
@@ -21,24 +23,46 @@ iplug::Config OsmivaneConfig() {
   config.mfrID = kMakerId;
   config.latency = 0;
   config.plugDoesChunks = true;
-  config.plugType = iplug::kEffect;
   config.plugHasUI = true;
   config.plugWidth = kEditorWidth;
   config.plugHeight = kEditorHeight;
   config.plugHostResize = true;
-  config.plugMinWidth = 660;
-  config.plugMinHeight = 429;
-  config.plugMaxWidth = 1760;
-  config.plugMaxHeight = 1144;
+  config.plugMinWidth = kEditorMinWidth;
+  config.plugMinHeight = kEditorMinHeight;
+  config.plugMaxWidth = kEditorMaxWidth;
+  config.plugMaxHeight = kEditorMaxHeight;
   return config;
 }
+
+namespace {
+
+quorvellan::updates::UpdateCheckConfig UpdateCheckConfigForOsmivane() {
+  quorvellan::updates::UpdateCheckConfig config;
+  config.productKey = "osmivane";
+  config.currentVersion = kVersionText;
+  // No local application-data folder (no home): no folder, so nothing is
+  // kept or fetched rather than kept below the current folder.
+  if (const auto base = quorvellan::platform::LocalAppDataFolder()) {
+    config.folder = quorvellan::updates::MakerDataFolder(base->string());
+  }
+  config.feedUrl = std::string(quorvellan::updates::kMakerSiteAddress) + "/updates.json";
+  return config;
+}
+
+std::string UpdateStatusLine(const quorvellan::updates::UpdateState& state) {
+  if (!state.enabled) return "update check: off";
+  if (!state.result) return "update check: none";
+  return "update check: " + state.result->version + " at " + state.result->url;
+}
+
+}  // namespace
 
 Osmivane::Osmivane(const iplug::InstanceInfo& info)
     : iplug::IPlugVST3(info, OsmivaneConfig()),
       mReceiveRing(std::make_unique<AudioRing>(AudioRing::kDefaultCapacity)),
       mOutputGuard(OutputGuard::FromEnvironment()) {
   InitParameters();
-  mAccentIndex.store(5);
+  mUpdateCheck = quorvellan::updates::UpdateCheck::Make(UpdateCheckConfigForOsmivane());
   // The editor opens at the scale of the size the host or the state left.
   mMakeGraphicsFunc = [this]() -> iplug::IGraphics* {
     auto* g = new iplug::IGraphics(this, kEditorWidth, kEditorHeight,
@@ -54,6 +78,9 @@ Osmivane::~Osmivane() {
   // the taps are disabled so the audio thread would feed nothing.
   mNdiSender.Stop();
   mSrtSendTap.Disable();
+  // Joins the update check's worker; a fetch in progress ends within the
+  // HTTP client's total bound.
+  mUpdateCheck.reset();
 }
 
 void Osmivane::InitParameters() {
@@ -137,6 +164,7 @@ std::string Osmivane::GetStatusLines() const {
   lines += "output guard: " + std::string(mOutputGuard.enabled ? "on" : "off") + "\n";
   lines += HostStatusLines();
   lines += TransportStatusLines();
+  lines += UpdateStatusLine(mUpdateCheck->State()) + "\n";
   return lines;
 }
 

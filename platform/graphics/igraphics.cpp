@@ -541,8 +541,10 @@ void IGraphics::Draw(const IRECT& requested) {
     mLastDrawn.push_back(c.get());
   }
   for (const auto& o : mOverlays) {
-    if (!o->Bounds().GetPadded(kClipGrowth).Intersects(region)) continue;
+    const IRECT clip = o->Bounds().GetPadded(kClipGrowth);
+    if (!clip.Intersects(region)) continue;
     nvgSave(vg);
+    nvgIntersectScissor(vg, clip.L, clip.T, clip.W(), clip.H());
     o->Draw(*this);
     nvgRestore(vg);
   }

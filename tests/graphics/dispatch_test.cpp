@@ -135,5 +135,31 @@ TEST(SetDirtyWithAction, SendsInsideThePressGestureAndUpdatesPeers) {
   EXPECT_DOUBLE_EQ(e.delegate.GetParam(1)->Value(), 2.0);
 }
 
+// The framework's own double click: a parameter-bound control returns to the
+// default; one without a parameter takes the second press as a press, so a
+// quick second click is never lost.
+struct PlainControl : IControl {
+  using IControl::IControl;
+  int presses = 0;
+  void OnMouseDown(float, float, const IMouseMod&) override { ++presses; }
+  void Draw(IGraphics&) override {}
+};
+
+TEST(DoubleClickDefault, ResetsAParameterOrCountsAsAPress) {
+  Editor e;
+  e.delegate.GetParam(0)->Set(-30.0);
+  auto* bound = static_cast<PlainControl*>(e.g.AttachControl(new PlainControl({0, 0, 50, 50}, 0)));
+  auto* plain = static_cast<PlainControl*>(e.g.AttachControl(new PlainControl({100, 0, 150, 50})));
+  e.g.OnMouseDblClick(10, 10, {});
+  e.g.OnMouseUp(10, 10, {});
+  EXPECT_DOUBLE_EQ(e.delegate.GetParam(0)->Value(), 0.0);
+  EXPECT_EQ(bound->presses, 0);
+  e.g.OnMouseDown(110, 10, {});
+  e.g.OnMouseUp(110, 10, {});
+  e.g.OnMouseDblClick(110, 10, {});
+  e.g.OnMouseUp(110, 10, {});
+  EXPECT_EQ(plain->presses, 2);
+}
+
 }  // namespace
 }  // namespace graphics_test

@@ -129,6 +129,58 @@ TEST_P(Offscreen, MeasuredWidthIsTheDrawnWidth) {
   EXPECT_NEAR(static_cast<float>(inkRight) / s, r.L + width, 1.5f);
 }
 
+// A control that opens what the window draws over the controls.
+struct Opener : IControl {
+  explicit Opener(const IRECT& r) : IControl(r) {}
+  void Draw(IGraphics& g) override { g.FillRect({255, 60, 60, 60}, mRECT); }
+};
+
+// Renders the window once from inside the message box's nested loop.
+struct RenderingPlatform : GraphicsPlatform {
+  OffscreenRenderer* renderer = nullptr;
+  IGraphics* g = nullptr;
+  Image image;
+  bool PumpEvents() override {
+    image = renderer->Render(*g);
+    return false;
+  }
+};
+
+TEST_P(Offscreen, MenuEntryAndBoxAreDrawnInTheWindow) {
+  const float s = GetParam();
+  IGraphics g(nullptr, 880, 562, s);
+  mRenderer->Attach(g);
+  BuildTestScene(g);
+  auto* opener = static_cast<Opener*>(g.AttachControl(new Opener({600, 330, 760, 354})));
+  IPopupMenu menu;
+  menu.AddItem("Receive", IPopupMenu::Item::kTitle);
+  menu.AddItem("AAC \u00b7 192 kbps", IPopupMenu::Item::kChecked);
+  menu.AddItem("PCM (SMPTE 302M)");
+  menu.AddSeparator();
+  menu.AddItem("Off", IPopupMenu::Item::kDisabled);
+  g.CreatePopupMenu(*opener, menu, opener->GetRECT());
+  IText entry(13.0f, {255, 250, 250, 250}, "Roboto-Regular", EAlign::Near);
+  entry.mTextEntryBGColor = {255, 30, 30, 30};
+  entry.mTextEntryFGColor = {255, 250, 250, 250};
+  g.CreateTextEntry(*opener, entry, {100, 380, 340, 400}, "srt://192.0.2.7:9000 \u2014 caf\u00e9");
+  const Image open = mRenderer->Render(g);
+  WritePng(open, (SnapshotDir() / ("overlays-" + std::to_string(static_cast<int>(s)) + "x.png")).string());
+  const auto px = [&](const Image& image, float x, float y) {
+    return At(image, static_cast<int>(x * s), static_cast<int>(y * s));
+  };
+  EXPECT_EQ(px(open, 750, 400), (Rgb{34, 34, 34}));   // the menu's card, below its opener
+  EXPECT_EQ(px(open, 330, 398), (Rgb{30, 30, 30}));   // the entry's background
+  RenderingPlatform platform;
+  platform.renderer = mRenderer.get();
+  platform.g = &g;
+  g.SetPlatform(&platform);
+  EXPECT_EQ(g.ShowMessageBox("A preset named \u201cEvening show\u201d exists. Replace it?", "Save preset", kMB_YESNO),
+            kNoResult);
+  WritePng(platform.image, (SnapshotDir() / ("message-box-" + std::to_string(static_cast<int>(s)) + "x.png")).string());
+  EXPECT_TRUE(Near(px(platform.image, 5, 5), {4, 4, 4}, 1));  // the editor dims behind the box
+  g.SetPlatform(nullptr);
+}
+
 INSTANTIATE_TEST_SUITE_P(Scales, Offscreen, testing::Values(1.0f, 2.0f),
                          [](const auto& info) { return info.param == 1.0f ? "x1" : "x2"; });
 

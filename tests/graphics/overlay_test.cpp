@@ -195,6 +195,24 @@ TEST(MessageBox, NoAnswerPossibleGivesNoResult) {
   EXPECT_FALSE(e.g.IsMessageBoxOpen());
 }
 
+TEST(MessageBox, RemoveAllControlsInsideTheLoopClosesItWithoutAnAnswer) {
+  struct RebuildingPlatform : GraphicsPlatform {
+    IGraphics* g = nullptr;
+    int pumps = 0;
+    bool PumpEvents() override {
+      if (++pumps == 2) g->RemoveAllControls();
+      return pumps < 10;
+    }
+  };
+  Editor e;
+  RebuildingPlatform p;
+  p.g = &e.g;
+  e.g.SetPlatform(&p);
+  EXPECT_EQ(e.g.ShowMessageBox("Replace it?", "Preset", kMB_YESNO), kNoResult);
+  EXPECT_EQ(p.pumps, 2);
+  EXPECT_FALSE(e.g.IsMessageBoxOpen());
+}
+
 TEST(MessageBox, KeysAnswerIt) {
   struct KeyPlatform : GraphicsPlatform {
     IGraphics* g = nullptr;

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "plugin/plugin_identity.h"
 #include "tests/mpegts/ts_reader.h"
 #include "tests/support/spectrum.h"
 #include "transport/srt/srt_send_stream.h"
@@ -112,6 +113,7 @@ SrtStreamFormat Format(bool pcm, int channels, int rate = 48000) {
   f.channels = channels;
   f.outputRate = rate;
   f.serviceName = "Osmivane Probe";
+  f.providerName = kMakerName;
   return f;
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "plugin/plugin_identity.h"
 #include "tests/mpegts/ts_reader.h"
 #include "transport/srt/codec/adts_header.h"
 #include "transport/srt/ts/psi_section.h"
@@ -32,7 +33,7 @@ std::vector<uint8_t> Payload(size_t n) {
 
 TsMuxer Begun(bool pcm, const std::string& name = "Osmivane") {
   TsMuxer m;
-  m.Begin(pcm, name);
+  m.Begin(pcm, name, kMakerName);
   return m;
 }
 
@@ -251,7 +252,7 @@ TEST(TsAccessUnits, BeginRestartsCountersAndTables) {
   const auto au = Payload(1000);
   for (int k = 0; k < 3; ++k) m.WriteAccessUnit(au.data(), au.size(), k * 1920, cap);
   cap.packets.clear();
-  m.Begin(true, "Second");
+  m.Begin(true, "Second", kMakerName);
   m.WriteAccessUnit(au.data(), au.size(), 0, cap);
   EXPECT_EQ(ReadHeader(cap.packets[0]).pid, kTsPatPid);
   for (int i = 0; i < 4; ++i) EXPECT_EQ(ReadHeader(cap.packets[i]).cc, 0) << i;

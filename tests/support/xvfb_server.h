@@ -3,6 +3,7 @@
 // free display, stopped when the object goes. Ok() is false, with the reason,
 // when no server came up within 10 s (tests then skip).
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -19,6 +20,13 @@ namespace osmivane::testing {
 class XvfbServer {
  public:
   XvfbServer() {
+    // Mesa unloads its GLX driver when a display closes, leaving the
+    // driver's own one-time allocations unreachable (LeakSanitizer reports
+    // them with no module to name). Tests open and close many displays;
+    // the driver stays loaded, as in a host process.
+    static void* const driver =
+        dlopen("/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", RTLD_NOW | RTLD_GLOBAL | RTLD_NODELETE);
+    (void)driver;
     int fds[2];
     if (pipe(fds) != 0) {
       mWhy = "no pipe";

@@ -63,7 +63,9 @@ struct OffscreenRenderer::Gl {
       Release();
       eglDestroyContext(display, context);
     }
-    if (display != EGL_NO_DISPLAY) eglTerminate(display);
+    // The display stays initialised: terminating it unloads Mesa's driver,
+    // whose one-time allocations would then be unreachable, and the next
+    // renderer would load it again.
   }
 };
 

@@ -92,10 +92,10 @@ std::string DvbName(std::string_view name, size_t maxBytes) {
 
 }  // namespace
 
-void TsMuxer::Begin(bool pcm, std::string_view serviceName) {
+void TsMuxer::Begin(bool pcm, std::string_view serviceName, std::string_view providerName) {
   mPcm = pcm;
   mServiceName = DvbName(serviceName, kMaxServiceBytes);
-  mProviderName = DvbName(kProviderName, kMaxProviderBytes);
+  mProviderName = DvbName(providerName, kMaxProviderBytes);
   mCounters = {};
   mForceTables = true;
   mTablesSent = false;

@@ -22,11 +22,11 @@ class TsMuxer {
   // The SDT's names, in bytes with their character-table selector.
   static constexpr size_t kMaxProviderBytes = 40;
   static constexpr size_t kMaxServiceBytes = 80;
-  static constexpr std::string_view kProviderName = "Quorvellan";
 
-  // Restarts the stream for a new connection: codec, service name, counters
-  // from 0, tables and a PCR due with the next access unit.
-  void Begin(bool pcm, std::string_view serviceName);
+  // Restarts the stream for a new connection: codec, the SDT's service and
+  // provider names, counters from 0, tables and a PCR due with the next
+  // access unit.
+  void Begin(bool pcm, std::string_view serviceName, std::string_view providerName);
 
   // One access unit (an ADTS frame, or a 302M packet of 480 frames) at sample
   // time `t` (90 kHz ticks): tables when due, then one PES, with a PCR when due.
@@ -51,7 +51,7 @@ class TsMuxer {
   // As the SDT carries them: cut to their byte counts on a character
   // boundary, with the UTF-8 selector when not plain ASCII.
   std::string mServiceName;
-  std::string mProviderName{kProviderName};
+  std::string mProviderName;
   std::array<uint8_t, 4> mCounters{};  // continuity counters, 0..15, by Slot
   bool mForceTables = true;
   bool mTablesSent = false;
