@@ -18,7 +18,9 @@
 #include "editor/controls/ndi_vendor.h"
 #include "editor/controls/pill_toggle_control.h"
 #include "editor/controls/ring_knob_control.h"
+#include "editor/controls/note_control.h"
 #include "editor/controls/segment_control.h"
+#include "editor/controls/shade_control.h"
 #include "editor/controls/text_field_control.h"
 #include "editor/controls/text_field_limits.h"
 #include "editor/controls/typed_caption_control.h"
@@ -104,6 +106,17 @@ TEST(Dropdown, RightClickOrDisabledOpensNoMenuAndEmptyListsOpenEmpty) {
   e.Frame();
   e.Click(150, 110);
   EXPECT_FALSE(e.g.IsPopupMenuOpen());
+}
+
+TEST(ShadeAndNote, NeverTakeAClickFromTheControlsUnderThem) {
+  Editor e;
+  e.Add(new DropdownControl({100, 100, 280, 126}, kStyle, kOrange, [] { return DropdownControl::Shown{"x"}; },
+                            [] { return Entries{{"A", 1, 0}}; }, [](int32_t) {}));
+  e.Add(new NoteControl({90, 90, 300, 140}, kStyle, [] { return std::string("over the box"); }));
+  e.Add(new ShadeControl({0, 0, 880, 562}, [] { return true; }));
+  e.Frame();
+  e.Click(150, 110);
+  EXPECT_TRUE(e.g.IsPopupMenuOpen());
 }
 
 // ---- segments: SEND (100..174), gap, RECEIVE (180..266) on Mode
