@@ -78,6 +78,8 @@ Osmivane::~Osmivane() {
   // the taps are disabled so the audio thread would feed nothing.
   mNdiSender.Stop();
   mSrtSendTap.Disable();
+  mNdiReceiver.Stop();
+  mNdiFinderLease.reset();
   // Joins the update check's worker; a fetch in progress ends within the
   // HTTP client's total bound.
   mUpdateCheck.reset();
@@ -164,6 +166,7 @@ std::string Osmivane::GetStatusLines() const {
   lines += "output guard: " + std::string(mOutputGuard.enabled ? "on" : "off") + "\n";
   lines += HostStatusLines();
   lines += TransportStatusLines();
+  lines += ReceiveStatusLines();
   lines += UpdateStatusLine(mUpdateCheck->State()) + "\n";
   return lines;
 }

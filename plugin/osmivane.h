@@ -33,6 +33,8 @@
 #include "plugin/parameters.h"
 #include "plugin/text_settings.h"
 #include "services/updates/update_check.h"
+#include "transport/ndi/ndi_finder.h"
+#include "transport/ndi/ndi_receiver.h"
 #include "transport/ndi/ndi_sender.h"
 #include "transport/srt/apply_srt_url.h"
 #include "transport/srt/addresses/local_addresses.h"
@@ -120,6 +122,8 @@ class Osmivane final : public iplug::IPlugVST3, private srt::SrtUrlParameterSink
   std::string InfoLineText() const;
   // The host-integration and preset lines of GetStatusLines.
   std::string HostStatusLines() const;
+  // The receiver's and the playout's lines of GetStatusLines.
+  std::string ReceiveStatusLines() const;
   // The transports' lines of GetStatusLines (transport_control.cpp).
   std::string TransportStatusLines() const;
   const ndi::NdiSender& NdiSendTransport() const { return mNdiSender; }
@@ -154,6 +158,7 @@ class Osmivane final : public iplug::IPlugVST3, private srt::SrtUrlParameterSink
   PlayoutState& Playout() { return mPlayout; }
   // What the receivers publish for the playout; they fill it as they run.
   ReceiveSource& Receivers() { return mReceiveSource; }
+  const ndi::NdiReceiver& NdiReceiveTransport() const { return mNdiReceiver; }
   // Editor: the receive output's peaks since the last take.
   std::array<float, 8> TakeReceivePeaks() { return TakePeaks(mReceivePeaks); }
 
@@ -228,10 +233,13 @@ class Osmivane final : public iplug::IPlugVST3, private srt::SrtUrlParameterSink
   float mPassThroughGain = 1.0f;
   std::unique_ptr<AudioRing> mReceiveRing;
   PlayoutState mPlayout;
-  // The two receivers, bound to mReceiveRing and mPlayout, land with the
-  // receive transports and publish their stream facts here; the NDI finder
-  // lease lands with the NDI receiver.
+  // What the receivers publish of their streams for the playout.
   ReceiveSource mReceiveSource;
+  // The NDI receiver writes mReceiveRing and publishes in mReceiveSource; the
+  // finder lease is held while NDI receiving is chosen, so that the source
+  // list is there (transport_control.cpp). The SRT receiver lands beside it.
+  ndi::NdiReceiver mNdiReceiver{mReceiveRing.get(), &mPlayout, &mReceiveSource};
+  std::optional<ndi::NdiFinderLease> mNdiFinderLease;
   bool mReceiveActive = false;
   int mLastSourceGeneration = 0;
   double mLastTarget = -1.0;
