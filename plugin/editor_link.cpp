@@ -16,5 +16,11 @@ void Osmivane::ShowTitle(const std::string&) {}
 bool Osmivane::ShowInfoLine(const std::string&) { return false; }
 void Osmivane::SetAllEditorControlsDirty() {}
 void Osmivane::ResizeEditorGraphics(float) {}
+// The editor's controls take the current parameter values.
+void Osmivane::SendEditorCurrentValues() {}
+// The open editor's width times its draw scale.
+float Osmivane::EditorWidthInPoints() const { return 0.0f; }
+// Resizes the open editor to the scale; nothing while it is closed.
+void Osmivane::ResizeEditorToScale(float) {}
 
 }  // namespace osmivane
