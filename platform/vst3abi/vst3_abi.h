@@ -66,6 +66,20 @@ static constexpr const v3_tuid v3_osmivane_status_iid =
 //   once for a new or the current name, else parked for the next idle tick,
 //   which asks), 3 load, 4 delete. Returns 0 done, 1 no preset of that name,
 //   2 parked, 3 not offered.
+enum {
+  V3_OSMIVANE_PRESET_SAVE = 1,
+  V3_OSMIVANE_PRESET_SAVE_AS = 2,
+  V3_OSMIVANE_PRESET_LOAD = 3,
+  V3_OSMIVANE_PRESET_DELETE = 4
+};
+enum {
+  V3_OSMIVANE_PRESET_DONE = 0,
+  V3_OSMIVANE_PRESET_NOT_FOUND = 1,
+  V3_OSMIVANE_PRESET_PARKED = 2,
+  V3_OSMIVANE_PRESET_NOT_OFFERED = 3
+};
+enum { V3_OSMIVANE_BOX_OK = 0, V3_OSMIVANE_BOX_YES_NO = 4 };
+enum { V3_OSMIVANE_ANSWER_OK = 1, V3_OSMIVANE_ANSWER_YES = 6, V3_OSMIVANE_ANSWER_NO = 7 };
 typedef int32_t(V3_API* v3_osmivane_message_box_show)(void* context, const char* text, const char* title,
                                                         int32_t type);
 struct v3_osmivane_presets {

@@ -24,6 +24,15 @@ namespace {
 constexpr int64_t kMaxStateBytes = 64 * 1024 * 1024;
 constexpr int32_t kDefaultScratchFrames = 4096;
 
+// The preset interface's numbers are the framework's own.
+static_assert(V3_OSMIVANE_PRESET_SAVE == static_cast<int>(PresetCommand::kSave));
+static_assert(V3_OSMIVANE_PRESET_DELETE == static_cast<int>(PresetCommand::kDelete));
+static_assert(V3_OSMIVANE_PRESET_NOT_FOUND == static_cast<int>(PresetOutcome::kNoSuchPreset));
+static_assert(V3_OSMIVANE_PRESET_PARKED == static_cast<int>(PresetOutcome::kParked));
+static_assert(V3_OSMIVANE_PRESET_NOT_OFFERED == static_cast<int>(PresetOutcome::kUnsupported));
+static_assert(V3_OSMIVANE_BOX_YES_NO == kMB_YESNO && V3_OSMIVANE_ANSWER_YES == kYES && V3_OSMIVANE_ANSWER_NO == kNO &&
+              V3_OSMIVANE_ANSWER_OK == kOK);
+
 // Text into a caller's buffer: at most size - 1 bytes and a zero; gives the
 // full length.
 int32_t CopyText(const std::string& text, char* buffer, int32_t size) {
@@ -680,9 +689,8 @@ int32_t PluginObject::PresetNames(char* buffer, int32_t size) const {
 }
 
 int32_t PluginObject::RunPresetCommand(int32_t command, const char* name) {
-  if (name == nullptr || command < static_cast<int32_t>(PresetCommand::kSave) ||
-      command > static_cast<int32_t>(PresetCommand::kDelete)) {
-    return static_cast<int32_t>(PresetOutcome::kUnsupported);
+  if (name == nullptr || command < V3_OSMIVANE_PRESET_SAVE || command > V3_OSMIVANE_PRESET_DELETE) {
+    return V3_OSMIVANE_PRESET_NOT_OFFERED;
   }
   std::lock_guard<std::recursive_mutex> lock(mUiMutex);
   return static_cast<int32_t>(mPlugin->RunPresetCommand(static_cast<PresetCommand>(command), name));
