@@ -21,12 +21,13 @@ std::string_view NextLine(std::string_view text, size_t& pos) {
   return line;
 }
 
-std::string PresetText(const PresetFormat& format, const std::string& name, const std::vector<uint8_t>& state) {
+// The name as its file holds it: one line.
+std::string OneLine(const std::string& name) {
   std::string oneLine = name;
   for (char& c : oneLine) {
     if (c == '\r' || c == '\n') c = ' ';
   }
-  return std::string(format.header) + "\nname=" + oneLine + "\nstate=" + Base64Encode(state) + "\n";
+  return oneLine;
 }
 
 }  // namespace
@@ -79,8 +80,12 @@ bool ReadPreset(const PresetFormat& format, const std::filesystem::path& path, P
 
 bool WritePreset(const PresetFormat& format, const std::filesystem::path& folder, const std::string& name,
                  const std::vector<uint8_t>& state, std::string& error) {
-  const std::string text = PresetText(format, name, state);
-  const std::filesystem::path path = UniquePresetPath(format, folder, name);
+  // The path is searched with the name the file will hold, so that a name
+  // with a line break finds its own file again on the next save.
+  const std::string oneLine = OneLine(name);
+  const std::string text =
+      std::string(format.header) + "\nname=" + oneLine + "\nstate=" + Base64Encode(state) + "\n";
+  const std::filesystem::path path = UniquePresetPath(format, folder, oneLine);
   if (text.size() > kPresetFileMaxBytes) {
     error = "the preset would be larger than the 1 MiB a preset file may hold";
     return false;
