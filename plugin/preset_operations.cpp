@@ -101,10 +101,16 @@ void Osmivane::LoadPreset(const PresetRecord& listed) {
 }
 
 // Begin for every parameter, then every value, then end for every one, so
-// the host takes the preset as one change.
+// the host takes the preset as one change. The way through the normalized
+// value can move a shaped value by a rounding step; the preset's own value
+// is put back, so a loaded preset holds exactly what was saved.
 void Osmivane::InformHostOfEveryParameter() {
+  const std::vector<double> values = ParameterValues();
   for (int i = 0; i < kNumParams; ++i) BeginInformHostOfParamChangeFromUI(i);
-  for (int i = 0; i < kNumParams; ++i) SendParameterValueFromUI(i, GetParam(i)->GetNormalized());
+  for (int i = 0; i < kNumParams; ++i) {
+    SendParameterValueFromUI(i, GetParam(i)->GetNormalized());
+    GetParam(i)->Set(values[static_cast<size_t>(i)]);
+  }
   for (int i = 0; i < kNumParams; ++i) EndInformHostOfParamChangeFromUI(i);
 }
 
