@@ -14,7 +14,7 @@ bool IsAbsolute(const char* text) { return text != nullptr && text[0] == '/'; }
 
 // The password database's home of this user, for a process started without HOME.
 std::optional<std::string> HomeFromPasswordDatabase() {
-  const long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+  long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
   std::vector<char> buffer(size > 0 ? static_cast<size_t>(size) : 16384);
   passwd entry{};
   passwd* found = nullptr;

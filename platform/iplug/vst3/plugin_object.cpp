@@ -30,8 +30,8 @@ static_assert(V3_OSMIVANE_PRESET_DELETE == static_cast<int>(PresetCommand::kDele
 static_assert(V3_OSMIVANE_PRESET_NOT_FOUND == static_cast<int>(PresetOutcome::kNoSuchPreset));
 static_assert(V3_OSMIVANE_PRESET_PARKED == static_cast<int>(PresetOutcome::kParked));
 static_assert(V3_OSMIVANE_PRESET_NOT_OFFERED == static_cast<int>(PresetOutcome::kUnsupported));
-static_assert(V3_OSMIVANE_BOX_YES_NO == kMB_YESNO && V3_OSMIVANE_ANSWER_YES == kYES && V3_OSMIVANE_ANSWER_NO == kNO &&
-              V3_OSMIVANE_ANSWER_OK == kOK);
+static_assert(V3_OSMIVANE_BOX_YES_NO == static_cast<int>(kMB_YESNO) && V3_OSMIVANE_ANSWER_YES == static_cast<int>(kYES) &&
+              V3_OSMIVANE_ANSWER_NO == static_cast<int>(kNO) && V3_OSMIVANE_ANSWER_OK == static_cast<int>(kOK));
 
 // Text into a caller's buffer: at most size - 1 bytes and a zero; gives the
 // full length.
