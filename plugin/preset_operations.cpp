@@ -10,6 +10,7 @@
 #include <system_error>
 #include <utility>
 
+#include "platform/graphics/igraphics.h"
 #include "plugin/osmivane.h"
 #include "plugin/plugin_identity.h"
 #include "plugin/state_record.h"
@@ -37,10 +38,12 @@ bool EntryExists(const std::filesystem::path& path) {
 
 }  // namespace
 
+// A scripted host that answers boxes comes first: it asked to.
 iplug::EMsgBoxResult Osmivane::ShowMessageBox(const std::string& text, const char* title,
                                               iplug::EMsgBoxType type) const {
-  iplug::IMessageBoxes* boxes = GetMessageBoxes();
-  return boxes ? boxes->ShowMessageBox(text.c_str(), title, type) : iplug::kNoResult;
+  if (iplug::IMessageBoxes* boxes = GetMessageBoxes()) return boxes->ShowMessageBox(text.c_str(), title, type);
+  if (iplug::IGraphics* g = GetUI()) return g->ShowMessageBox(text.c_str(), title, type);
+  return iplug::kNoResult;
 }
 
 bool Osmivane::PresetWasModified() const {
@@ -121,7 +124,8 @@ void Osmivane::RestorePresetScale() {
   const int storedWidth = StoredEditorSize()[0];
   if (storedWidth <= 0) return;
   const float wanted = static_cast<float>(storedWidth) / static_cast<float>(kEditorWidth);
-  const float current = std::trunc(EditorWidthInPoints()) / static_cast<float>(kEditorWidth);
+  const float current =
+      std::trunc(static_cast<float>(kEditorWidth) * EditorDrawScale()) / static_cast<float>(kEditorWidth);
   if (std::fabs(wanted - current) > 0.01f) ResizeEditorToScale(wanted);
 }
 

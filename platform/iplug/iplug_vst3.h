@@ -133,10 +133,15 @@ class IPlugVST3 {
   void SetEditorSize(int width, int height);
   // The open editor's graphics object; none while no editor is open.
   IGraphics* GetUI() const { return mGraphics; }
-  // Where message boxes go (none: nowhere). Set by the format binding for a
-  // scripted host; the editor's graphics layer takes its place while open.
+  // A scripted host's message boxes (none: the editor's, else nowhere). Set
+  // by the format binding.
   IMessageBoxes* GetMessageBoxes() const { return mMessageBoxes.load(std::memory_order_acquire); }
   void SetMessageBoxes(IMessageBoxes* boxes) { mMessageBoxes.store(boxes, std::memory_order_release); }
+  // Resizes the open editor to a scale of its base size (the plug-in knows
+  // its limits). Default: nothing.
+  virtual void ResizeEditorToScale(float scale) {}
+  // For the format binding: the editor it opened, null when it closed it.
+  void SetUI(IGraphics* graphics) { mGraphics = graphics; }
 
   // ---- for the format binding only
   void SetHostEditSink(HostEditSink* sink) { mEditSink.store(sink, std::memory_order_release); }

@@ -1,15 +1,15 @@
 #pragma once
-// iplug::IMessageBoxes: where the plug-in's message boxes appear. The editor's
-// graphics layer shows them while it is open; a scripted host (osmivane-host)
-// prints them and answers from its command line. Without either nothing is
-// shown: the plug-in drops its errors and counts a question as no.
+// iplug::IMessageBoxes: where a scripted host (osmivane-host, through the
+// binding's preset interface) shows the plug-in's message boxes: it prints
+// them and answers from its command line. Without one, the open editor's
+// graphics shows them in its window; without either nothing is shown, and
+// the plug-in drops its errors and counts a question as no.
 //
 // Called on the user-interface thread only; a box blocks until answered.
 
-namespace iplug {
+#include "platform/graphics/igraphics_types.h"  // EMsgBoxType, EMsgBoxResult
 
-enum EMsgBoxType { kMB_OK = 0, kMB_YESNO = 4 };
-enum EMsgBoxResult { kNoResult = 0, kOK = 1, kYES = 6, kNO = 7 };
+namespace iplug {
 
 class IMessageBoxes {
  public:
