@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/graphics/editor_session.h"
+#include "platform/graphics/headless_platform.h"
 #include "plugin/osmivane.h"
 #include "plugin/state_record.h"
 #include "services/presets/base64.h"
@@ -255,6 +257,41 @@ TEST_F(PresetOperations, WithoutMessageBoxesTheReplaceQuestionCountsAsNo) {
   p->SavePreset("A", true);
   EXPECT_EQ(test::Slurp(home.Folder() / "A.osmpreset"), original);
   EXPECT_EQ(p->CurrentPresetName(), "B");
+}
+
+// With the editor open and no scripted host, the editor's own message box
+// asks; a box closed without an answer counts as no. A loaded preset brings
+// the editor to the scale it was saved at.
+TEST_F(PresetOperations, TheOpenEditorAsksAndTakesThePresetsScale) {
+  auto p = NewPlugin(false);
+  iplug::HeadlessPlatform platform;
+  iplug::EditorSession session(*p, &platform);
+  ASSERT_NE(session.Graphics(), nullptr);
+  platform.SetGraphics(session.Graphics());
+  p->ResizeEditorToScale(1.5f);
+  p->SavePreset("A", false);
+  p->ResizeEditorToScale(1.0f);
+  p->SavePreset("B", false);
+  p->LoadPreset(Record(*p, "A"));
+  EXPECT_FLOAT_EQ(session.Graphics()->GetDrawScale(), 1.5f);
+  p->LoadPreset(Record(*p, "B"));
+  EXPECT_FLOAT_EQ(session.Graphics()->GetDrawScale(), 1.0f);
+
+  p->GetParam(kSrtPort)->Set(4321);
+  const std::string original = test::Slurp(home.Folder() / "A.osmpreset");
+
+  EXPECT_TRUE(p->RequestPresetSave("A"));
+  p->OnIdle();  // no answer scripted: the box closes without one
+  EXPECT_EQ(test::Slurp(home.Folder() / "A.osmpreset"), original);
+  platform.boxAnswers.push_back(iplug::kYES);
+  EXPECT_TRUE(p->RequestPresetSave("A"));
+  p->OnIdle();
+  EXPECT_TRUE(platform.boxAnswers.empty());
+  EXPECT_NE(test::Slurp(home.Folder() / "A.osmpreset"), original);
+  EXPECT_EQ(p->CurrentPresetName(), "A");
+  p->GetParam(kSrtPort)->Set(9000);
+  p->LoadPreset(Record(*p, "A"));
+  EXPECT_EQ(p->Value(kSrtPort), 4321);
 }
 
 TEST_F(PresetOperations, AFailedSaveSaysWhyAndKeepsTheNameAndTheMark) {
