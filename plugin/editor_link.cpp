@@ -36,11 +36,12 @@ void Osmivane::RebuildEditor() {
 
 // The editor's controls take the current parameter values.
 void Osmivane::SendEditorCurrentValues() {
-  iplug::IGraphics* g = GetUI();
-  for (int i = 0; i < NParams(); ++i) {
-    const double normalized = GetParam(i)->GetNormalized();
-    g->ForControlWithParam(i, [normalized](iplug::IControl& c) { c.SetValueFromDelegate(normalized); });
-  }
+  for (int i = 0; i < NParams(); ++i) ShowParamInEditor(i);
+}
+
+void Osmivane::ShowParamInEditor(int paramIdx) {
+  const double normalized = GetParam(paramIdx)->GetNormalized();
+  GetUI()->ForControlWithParam(paramIdx, [normalized](iplug::IControl& c) { c.SetValueFromDelegate(normalized); });
 }
 
 void Osmivane::ShowTitle(const std::string& text) {

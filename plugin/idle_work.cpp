@@ -105,7 +105,11 @@ void Osmivane::UpdateInfoLine() {
   if (line != mInfoLine && ShowInfoLine(line)) mInfoLine = std::move(line);
 }
 
-void Osmivane::OnParamChangeUI(int paramIdx, iplug::EParamSource) {
+void Osmivane::OnParamChangeUI(int paramIdx, iplug::EParamSource source) {
+  // The editor's own edits already reached every control on the parameter;
+  // host automation and restored states reach them here, since the pills,
+  // segments and knobs show the value they were given rather than poll.
+  if (source != iplug::kUI && GetUI()) ShowParamInEditor(paramIdx);
   bool differs = false;
   if (paramIdx == kMode) {
     differs = IntValue(kMode) != mBuiltMode.load();

@@ -13,6 +13,7 @@
 
 #include <array>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -42,6 +43,10 @@
 #include "transport/srt/addresses/local_addresses.h"
 #include "transport/srt/addresses/network_interface.h"
 
+namespace iplug {
+struct IText;
+}
+
 namespace osmivane {
 
 // The editor controls the idle work writes to.
@@ -63,6 +68,8 @@ class Osmivane final : public iplug::IPlugVST3, private srt::SrtUrlParameterSink
   // ---- framework overrides
   int32_t getParamStringByValue(uint32_t paramId, double normalized, char16_t* string) override;
   std::string GetStatusLines() const override;
+  // editor/layout/control_list.cpp
+  std::string DescribeEditorControls() const override;
   // Audio thread: pass-through, send taps, receive playout, output guard.
   void ProcessBlock(iplug::sample** inputs, iplug::sample** outputs, int nFrames) override;
   // host_integration.cpp: looks up REAPER's track functions, then the
@@ -161,6 +168,7 @@ class Osmivane final : public iplug::IPlugVST3, private srt::SrtUrlParameterSink
   // The transports' lines of GetStatusLines (transport_control.cpp).
   std::string TransportStatusLines() const;
   const ndi::NdiSender& NdiSendTransport() const { return mNdiSender; }
+  ndi::NdiSender& NdiSendTransport() { return mNdiSender; }
   // The SRT receiver's lines of GetStatusLines.
   std::string SrtReceiveStatusLines() const;
   // The receive SRT parameters and texts as the SRT receiver takes them.
@@ -202,8 +210,18 @@ class Osmivane final : public iplug::IPlugVST3, private srt::SrtUrlParameterSink
   std::array<float, 8> TakeReceivePeaks() { return TakePeaks(mReceivePeaks); }
 
   // ---- the editor (editor/, editor_scale.cpp); UI thread
-  // Builds the whole editor into an empty graphics.
+  // Builds the whole editor into an empty graphics (editor/layout/).
   void LayoutEditor(iplug::IGraphics* g);
+  // Fills the body card with the send or receive tree for the current
+  // parameters and stores the five layout keys.
+  void LayoutStreamPanel(iplug::IGraphics* g);
+  // The LISTENING ON row at y: the address menu and its copy button.
+  void AddListenAddressRow(iplug::IGraphics* g, const iplug::IText& textStyle, const iplug::IText& buttonStyle,
+                           float y, int portParamIdx, std::function<std::pair<std::string, std::string>()> pair);
+  // The shared show-passphrase flag of both passphrase fields.
+  bool PassphraseShown() const { return mShowPassphrase; }
+  void SetPassphraseShown(bool shown) { mShowPassphrase = shown; }
+  quorvellan::updates::UpdateCheck* Updates() const { return mUpdateCheck.get(); }
   // Resizes an open editor to scale s (kept within 0.75..2 and the size
   // rules); nothing while the editor is closed.
   void ResizeEditorToScale(float s) override;
@@ -264,6 +282,8 @@ class Osmivane final : public iplug::IPlugVST3, private srt::SrtUrlParameterSink
   int ApplyState(StateRecord& record, const StateRead& read, StateUse use);
   // editor_link.cpp
   void SendEditorCurrentValues();
+  // The open editor's controls on that parameter show its current value.
+  void ShowParamInEditor(int paramIdx);
 
   // ---- members, in construction order
   // The SRT sender lands here; until then its tap stands alone, fed by the

@@ -14,6 +14,12 @@ EditorSession::EditorSession(IPlugVST3& plugin, GraphicsPlatform* platform,
   if (prepare) prepare(*mGraphics);
   plugin.SetUI(mGraphics.get());
   if (plugin.mLayoutFunc) plugin.mLayoutFunc(mGraphics.get());
+  // As the editor opens, every control shows its parameter's current value
+  // (controls that draw the value they were given poll nothing).
+  for (int i = 0; i < plugin.NParams(); ++i) {
+    const double normalized = plugin.GetParam(i)->GetNormalized();
+    mGraphics->ForControlWithParam(i, [normalized](IControl& c) { c.SetValueFromDelegate(normalized); });
+  }
 }
 
 EditorSession::~EditorSession() {

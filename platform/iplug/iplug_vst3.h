@@ -89,6 +89,9 @@ class IPlugVST3 {
   virtual int32_t getParamStringByValue(uint32_t paramId, double normalized, char16_t* string);
   // For scripted hosts: the plug-in's state lines, UTF-8, one per line.
   virtual std::string GetStatusLines() const { return {}; }
+  // For scripted hosts: the open editor's controls, one line each in attach
+  // order. UI thread.
+  virtual std::string DescribeEditorControls() const { return {}; }
   // For scripted hosts: the names of the user's presets, and one preset
   // operation by name, run as the editor's preset bar runs it. UI thread.
   virtual std::vector<std::string> PresetNames() { return {}; }

@@ -96,12 +96,16 @@ static constexpr const v3_tuid v3_osmivane_presets_iid =
 // Osmivane's own view interface: renders the editor offscreen into a PNG
 // file at a scale of its base size, with no window and no X server. Fails
 // while the view is attached. On failure writes a reason (terminated, at
-// most size bytes) into error.
+// most size bytes) into error. list_controls lays the editor out offscreen
+// and writes its control list (text, one line per control) into buffer,
+// terminated, at most size bytes; it returns the list's full length, or -1
+// when it cannot lay the editor out.
 struct v3_osmivane_snapshot {
 #ifndef __cplusplus
   struct v3_funknown;
 #endif
   v3_result(V3_API* render_png)(void* self, double scale, const char* path, char* error, int32_t size);
+  int32_t(V3_API* list_controls)(void* self, char* buffer, int32_t size);
 };
 static constexpr const v3_tuid v3_osmivane_snapshot_iid =
     V3_ID(0x4F534D56, 0x534E4150, 0x53484F54, 0x20504E47);

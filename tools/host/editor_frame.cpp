@@ -109,17 +109,40 @@ v3_result EditorFrame::ResizeView(v3_plugin_view**, v3_view_rect* rect) {
   return V3_OK;
 }
 
-bool SnapshotEditor(v3_edit_controller** controller, double scale, const std::string& path, std::string& error) {
+namespace {
+
+vst3abi::ComPtr<v3_osmivane_snapshot_cpp> SnapshotFace(v3_edit_controller** controller, std::string& error) {
   auto view = vst3abi::ComPtr<v3_plugin_view_cpp>::Adopt(v3_cpp_obj(controller)->create_view(controller, "editor"));
   if (!view) {
     error = "the plug-in has no editor";
-    return false;
+    return {};
   }
   auto snapshot = view.Query<v3_osmivane_snapshot_cpp>(v3_osmivane_snapshot_iid);
-  if (!snapshot) {
-    error = "the plug-in's editor cannot render offscreen";
+  if (!snapshot) error = "the plug-in's editor cannot render offscreen";
+  return snapshot;
+}
+
+}  // namespace
+
+bool ListEditorControls(v3_edit_controller** controller, std::string& list, std::string& error) {
+  auto snapshot = SnapshotFace(controller, error);
+  if (!snapshot) return false;
+  auto* face = *snapshot.Get();
+  const int32_t length = face->snapshot.list_controls(snapshot.Get(), nullptr, 0);
+  if (length < 0) {
+    error = "the editor could not be laid out";
     return false;
   }
+  std::string buffer(static_cast<size_t>(length) + 1, '\0');
+  face->snapshot.list_controls(snapshot.Get(), buffer.data(), static_cast<int32_t>(buffer.size()));
+  buffer.resize(static_cast<size_t>(length));
+  list = std::move(buffer);
+  return true;
+}
+
+bool SnapshotEditor(v3_edit_controller** controller, double scale, const std::string& path, std::string& error) {
+  auto snapshot = SnapshotFace(controller, error);
+  if (!snapshot) return false;
   char reason[512] = "";
   if ((*snapshot.Get())->snapshot.render_png(snapshot.Get(), scale, path.c_str(), reason, sizeof reason) != V3_OK) {
     error = reason[0] ? reason : "the editor could not be rendered";

@@ -48,5 +48,7 @@ class EditorFrame {
 // Renders the editor offscreen into a PNG at scale (0: as it would open);
 // false with a reason.
 bool SnapshotEditor(v3_edit_controller** controller, double scale, const std::string& path, std::string& error);
+// The editor's control list as the plug-in describes it; false with a reason.
+bool ListEditorControls(v3_edit_controller** controller, std::string& list, std::string& error);
 
 }  // namespace osmivane::host

@@ -13,7 +13,7 @@ const char* UsageText() {
   return R"usage(usage:
   osmivane-host info BUNDLE [--class NAME|CLASSID] [--rate HZ]
   osmivane-host run BUNDLE [options]
-  osmivane-host snapshot BUNDLE --output FILE.png [--scale S] [options]
+  osmivane-host snapshot BUNDLE [--output FILE.png] [--scale S] [--list-controls] [options]
   osmivane-host --help
 
 BUNDLE is a .vst3 bundle folder (its Contents/x86_64-linux/<name>.so is
@@ -87,7 +87,10 @@ snapshot renders the plug-in's editor offscreen (no X server needed) into
 the PNG file given by --output, at --scale S of its 880 x 562 size (kept
 within 0.75 .. 2; default: the size it would open at), after the run options
 that shape the plug-in (--set, --text, --load-state, the channel context)
-were applied; no audio is processed.
+were applied; no audio is processed. --list-controls prints the editor's
+controls instead of (or, with --output, besides) the picture, one line each
+in attach order: "CLASS (L,T,R,B) tag T param P" in base units, "-" for
+none; a placeholder of a control still to come is marked "(pending)".
 
 preset options, carried out by the plug-in's own preset operations in the
 order given, after --set and before the audio starts; presets live in
@@ -248,6 +251,7 @@ bool RunOption(const std::string& opt, Args& args, RunOptions& run, std::string&
     return true;
   }
   if (opt == "--editor") return run.editor = true;
+  if (opt == "--list-controls") return run.listControls = true;
 
   static const std::set<std::string> kValued = {
       "--class", "--rate", "--channels", "--block", "--set", "--set-at", "--text", "--load-state", "--save-state",
@@ -421,7 +425,10 @@ ParseResult ParseCommandLine(const std::vector<std::string>& argv) {
     if (command.run.realtime && command.run.offline) {
       return {std::nullopt, "--realtime and --offline exclude each other"};
     }
-    if (verb == "snapshot" && command.run.output.empty()) return {std::nullopt, "snapshot needs --output FILE.png"};
+    if (verb == "snapshot" && command.run.output.empty() && !command.run.listControls) {
+      return {std::nullopt, "snapshot needs --output FILE.png or --list-controls"};
+    }
+    if (verb == "run" && command.run.listControls) return {std::nullopt, "--list-controls is for snapshot"};
     if (verb == "run" && command.run.scale > 0.0) return {std::nullopt, "--scale is for snapshot"};
   }
   return {command, {}};

@@ -83,6 +83,8 @@ struct RunOptions {
   bool editor = false;
   // snapshot: the editor's scale (0: as it would open)
   double scale = 0.0;
+  // snapshot: print the editor's control list
+  bool listControls = false;
   std::vector<PresetAction> presets;
   bool answerYes = false;  // --answer: how the plug-in's yes/no questions are answered
 };

@@ -663,11 +663,27 @@ int Run::TearDown() {
 int Run::Snapshot() {
   if (!Prepare()) return 1;
   std::string error;
-  if (!SnapshotEditor(mInstance->Controller(), mOptions.scale, mOptions.output, error)) {
-    mConsole.Error(error);
-    return 1;
+  if (mOptions.listControls) {
+    std::string list;
+    if (!ListEditorControls(mInstance->Controller(), list, error)) {
+      mConsole.Error(error);
+      return 1;
+    }
+    size_t start = 0;
+    while (start < list.size()) {
+      const size_t end = list.find('\n', start);
+      mConsole.Line(list.substr(start, end - start));
+      if (end == std::string::npos) break;
+      start = end + 1;
+    }
   }
-  mConsole.Line("wrote the editor to " + mOptions.output);
+  if (!mOptions.output.empty()) {
+    if (!SnapshotEditor(mInstance->Controller(), mOptions.scale, mOptions.output, error)) {
+      mConsole.Error(error);
+      return 1;
+    }
+    mConsole.Line("wrote the editor to " + mOptions.output);
+  }
   return TearDown();
 }
 

@@ -291,6 +291,18 @@ class PlugView {
     return V3_OK;
   }
 
+  int32_t ListControls(char* buffer, int32_t size) {
+    std::lock_guard<std::recursive_mutex> lock(mObject.UiMutex());
+    if (mSession) return -1;
+    HeadlessPlatform platform;
+    EditorSession session(mPlugin, &platform);
+    if (!session.Graphics()) return -1;
+    platform.SetGraphics(session.Graphics());
+    const std::string list = mPlugin.DescribeEditorControls();
+    CopyError(list, buffer, size);
+    return static_cast<int32_t>(list.size());
+  }
+
   Face<v3_plugin_view_cpp, PlugView> mView{&kViewTable, this};
   Face<v3_osmivane_snapshot_cpp, PlugView> mSnapshot{&kSnapshotTable, this};
   static const v3_plugin_view_cpp kViewTable;
@@ -344,6 +356,9 @@ const v3_osmivane_snapshot_cpp PlugView::kSnapshotTable = [] {
   Unknown(t);
   t.snapshot.render_png = [](void* self, double scale, const char* path, char* error, int32_t size) {
     return Of<T>(self)->RenderPng(scale, path, error, size);
+  };
+  t.snapshot.list_controls = [](void* self, char* buffer, int32_t size) {
+    return Of<T>(self)->ListControls(buffer, size);
   };
   return t;
 }();

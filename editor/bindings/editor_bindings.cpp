@@ -1,0 +1,302 @@
+#include "editor/bindings/editor_bindings.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "editor/controls/ndi_vendor.h"
+#include "editor/controls/parse_typed_number.h"
+#include "platform/graphics/igraphics.h"
+#include "plugin/osmivane.h"
+#include "plugin/plugin_identity.h"
+#include "transport/ndi/ndi_finder.h"
+
+namespace osmivane::bindings {
+
+namespace {
+
+IntAction ParamSetter(Osmivane* p, int paramIdx) {
+  return [p, paramIdx](int32_t value) { p->SetParameterAndInformHost(paramIdx, value); };
+}
+
+MeterPeaks TapPeaks(SendTap& tap) {
+  return {tap.TakePeaks(), std::clamp(tap.Channels(), 1, 8)};
+}
+
+std::string& Pick(ReceiveSettings& s, ReceiveText which) {
+  switch (which) {
+    case ReceiveText::kHost: return s.srtHost;
+    case ReceiveText::kStreamId: return s.srtStreamId;
+    case ReceiveText::kPassphrase: break;
+  }
+  return s.srtPassphrase;
+}
+
+std::string& Pick(SendSettings& s, SendText which) {
+  switch (which) {
+    case SendText::kHost: return s.srtHost;
+    case SendText::kStreamId: return s.srtStreamId;
+    case SendText::kPassphrase: break;
+  }
+  return s.srtPassphrase;
+}
+
+// The first listed preset of exactly that name, listed afresh.
+template <typename Operation>
+TextAction OnNamedPreset(Osmivane* p, Operation operation) {
+  return [p, operation](const std::string& name) {
+    for (const PresetRecord& record : p->ListUserPresets()) {
+      if (record.name == name) {
+        operation(*p, record);
+        return;
+      }
+    }
+  };
+}
+
+}  // namespace
+
+// ---- header
+
+IntAction ChannelsSetter(Osmivane* p) { return ParamSetter(p, kChannels); }
+
+FlagGetter BypassShade(Osmivane* p) {
+  return [p] { return p->Value(kBypass) >= 0.5; };
+}
+
+RectHook TitleRectHook(Osmivane* p, float defaultRight, float left) {
+  return [p, defaultRight, left](const iplug::IRECT& pill) {
+    iplug::IGraphics* g = p->GetUI();
+    if (!g) return;
+    iplug::IControl* title = g->GetControlWithTag(kTitleTag);
+    if (!title) return;
+    const bool shown = pill.L != 0.0f || pill.T != 0.0f || pill.R != 0.0f || pill.B != 0.0f;
+    const float right = shown ? pill.L - 10.0f : defaultRight;
+    title->SetTargetAndDrawRECTs({left, 48.0f, right, 82.0f});
+    g->SetAllControlsDirty();
+  };
+}
+
+// ---- settings menu
+
+ScaleGetter EditorScaleGetter(Osmivane* p) {
+  return [p] { return p->EditorScale(); };
+}
+
+ScaleAction EditorScaleSetter(Osmivane* p) {
+  return [p](float scale) { p->ResizeEditorToScale(scale); };
+}
+
+IntGetter AccentIndexGetter(Osmivane* p) {
+  return [p] { return p->AccentIndex(); };
+}
+
+IntAction AccentIndexSetter(Osmivane* p) {
+  return [p](int32_t index) { p->SetAccentIndex(index); };
+}
+
+Action NdiSiteOpener(iplug::IGraphics* g) {
+  return [g] { g->OpenURL(kNdiVendorUrl); };
+}
+
+// ---- preset bar
+
+TextListGetter PresetNamesBinding(Osmivane* p) {
+  return [p] {
+    std::vector<std::string> names;
+    for (const PresetRecord& record : p->ListUserPresets()) names.push_back(record.name);
+    return names;
+  };
+}
+
+TextGetter CurrentPresetBinding(Osmivane* p) {
+  return [p] { return p->CurrentPresetName(); };
+}
+
+TextAction LoadPresetBinding(Osmivane* p) {
+  return OnNamedPreset(p, [](Osmivane& plugin, const PresetRecord& record) { plugin.LoadPreset(record); });
+}
+
+TextAction DeletePresetBinding(Osmivane* p) {
+  return OnNamedPreset(p, [](Osmivane& plugin, const PresetRecord& record) { plugin.DeletePreset(record); });
+}
+
+FlagGetter PresetModifiedBinding(Osmivane* p) {
+  return [p] { return p->PresetModified(); };
+}
+
+// ---- receive panel
+
+CountGetter ReceiveDropoutCount(Osmivane* p) {
+  return [p] { return static_cast<uint32_t>(std::max(0, p->Playout().dropouts.load())); };
+}
+
+// The SRT receiver's thread adds to the counter; a store of 0 races it
+// safely.
+Action ReceiveDropoutReset(Osmivane* p) {
+  return [p] { p->Playout().dropouts.store(0); };
+}
+
+IntAction PlayChannelsSetter(Osmivane* p) { return ParamSetter(p, kPlayChannels); }
+
+PeaksGetter ReceivePeaks(Osmivane* p) {
+  return [p] {
+    MeterPeaks m{p->TakeReceivePeaks(), std::clamp(p->NOutChansConnected(), 1, 8)};
+    const int group = p->SelectedChannelCount();
+    if (group > 0) m.count = std::min(m.count, group);
+    return m;
+  };
+}
+
+TextGetter NdiSourceGetter(Osmivane* p) {
+  return [p] { return p->GetReceiveSettings().ndiSourceName; };
+}
+
+TextListGetter NdiSourceNames(Osmivane*) {
+  return [] { return ndi::NdiFinder::Instance().Sources(); };
+}
+
+TextAction NdiSourceSetter(Osmivane* p) {
+  return [p](const std::string& name) {
+    ReceiveSettings settings = p->GetReceiveSettings();
+    settings.ndiSourceName = name;
+    p->SetReceiveSettings(settings);
+  };
+}
+
+TextGetter ReceiveTextGetter(Osmivane* p, ReceiveText which) {
+  return [p, which] {
+    ReceiveSettings settings = p->GetReceiveSettings();
+    return Pick(settings, which);
+  };
+}
+
+TextAction ReceiveTextSetter(Osmivane* p, ReceiveText which) {
+  return [p, which](const std::string& text) {
+    ReceiveSettings s = p->GetReceiveSettings();
+    if (which == ReceiveText::kHost) {
+      p->ApplySrtUrl(text, s.srtHost, s.srtStreamId, s.srtPassphrase, kReceiveSrtPort, kReceiveSrtLatency);
+    } else {
+      Pick(s, which) = text;
+    }
+    p->SetReceiveSettings(s);
+  };
+}
+
+PairGetter ReceiveListenPair(Osmivane* p) {
+  return [p] {
+    const ReceiveSettings s = p->GetReceiveSettings();
+    return std::pair{s.srtStreamId, s.srtPassphrase};
+  };
+}
+
+IntGetter TrackGetter(Osmivane* p) {
+  return [p] { return static_cast<int>(std::trunc(p->Value(kReceiveSrtTrack))); };
+}
+
+IntAction TrackSetter(Osmivane* p) { return ParamSetter(p, kReceiveSrtTrack); }
+
+// ---- send panel
+
+CountGetter NdiSendDropoutCount(Osmivane* p) {
+  return [p] { return static_cast<uint32_t>(std::max(0, p->NdiSendTransport().Dropouts())); };
+}
+
+Action NdiSendDropoutReset(Osmivane* p) {
+  return [p] { p->NdiSendTransport().ResetDropouts(); };
+}
+
+PeaksGetter NdiSendPeaks(Osmivane* p) {
+  return [p] { return TapPeaks(p->NdiSendTap()); };
+}
+
+PeaksGetter SrtSendPeaks(Osmivane* p) {
+  return [p] { return TapPeaks(p->SrtSendTap()); };
+}
+
+FlagGetter NdiSectionShade(Osmivane* p) {
+  return [p] { return p->Value(kNdi) < 0.5 && p->Value(kBypass) < 0.5; };
+}
+
+FlagGetter SrtSectionShade(Osmivane* p) {
+  return [p] { return p->Value(kSrt) < 0.5 && p->Value(kBypass) < 0.5; };
+}
+
+TextGetter SendTextGetter(Osmivane* p, SendText which) {
+  return [p, which] {
+    SendSettings settings = p->GetSendSettings();
+    return Pick(settings, which);
+  };
+}
+
+TextAction SendTextSetter(Osmivane* p, SendText which) {
+  return [p, which](const std::string& text) {
+    SendSettings s = p->GetSendSettings();
+    if (which == SendText::kHost) {
+      p->ApplySrtUrl(text, s.srtHost, s.srtStreamId, s.srtPassphrase, kSrtPort, kSrtLatency);
+    } else {
+      Pick(s, which) = text;
+    }
+    p->SetSendSettings(s);
+  };
+}
+
+PairGetter SendListenPair(Osmivane* p) {
+  return [p] {
+    const SendSettings s = p->GetSendSettings();
+    return std::pair{s.srtStreamId, s.srtPassphrase};
+  };
+}
+
+// ---- listen rows, passphrase fields, parameter fields
+
+TextGetter ListenAddressGetter(Osmivane* p) {
+  return [p] { return p->ListenAddress(); };
+}
+
+TextAction ListenAddressSetter(Osmivane* p) {
+  return [p](const std::string& address) { p->SetChosenListenAddress(address); };
+}
+
+FlagGetter PassphraseShown(Osmivane* p) {
+  return [p] { return p->PassphraseShown(); };
+}
+
+FlagAction ShowPassphrase(Osmivane* p) {
+  return [p](bool held) { p->SetPassphraseShown(held); };
+}
+
+TextGetter ParamTextGetter(Osmivane* p, int paramIdx) {
+  return [p, paramIdx] { return p->GetParam(paramIdx)->GetDisplay(); };
+}
+
+TextAction ParamTextSetter(Osmivane* p, int paramIdx) {
+  return [p, paramIdx](const std::string& text) {
+    const iplug::IParam* param = p->GetParam(paramIdx);
+    const std::optional<double> value = ParseTypedNumber(text, param->GetMin(), param->GetMax());
+    if (value) p->SetParameterAndInformHost(paramIdx, *value);
+  };
+}
+
+// ---- interim texts
+
+TextGetter PendingText() {
+  return [] { return std::string("\u2014"); };
+}
+
+stream_panel::DropdownControl::ShownGetter ParamChoiceShown(Osmivane* p, int paramIdx) {
+  return [p, paramIdx] { return stream_panel::DropdownControl::Shown{p->GetParam(paramIdx)->GetDisplay()}; };
+}
+
+stream_panel::DropdownControl::EntriesGetter ParamChoiceEntries(Osmivane* p, int paramIdx) {
+  return [p, paramIdx] {
+    const iplug::IParam* param = p->GetParam(paramIdx);
+    std::vector<stream_panel::DropdownControl::Entry> entries;
+    const int current = param->Int();
+    for (int i = 0; i < param->NDisplayTexts(); ++i) {
+      entries.push_back({param->GetDisplayText(i), i, i == current ? 4 : 0});
+    }
+    return entries;
+  };
+}
+
+}  // namespace osmivane::bindings

@@ -1,0 +1,137 @@
+#pragma once
+// The editor's bindings: the callables each control is given when the
+// layout builds it. Getters are polled in IsDirty about 60 times a second;
+// setters run on user input. Each captures the plug-in (or the control or
+// graphics it serves) as a plain pointer: the plug-in outlives its editor,
+// and a rebuild makes every binding afresh with its control.
+//
+// All run on the UI thread. Parameters change only through
+// SetParameterAndInformHost (or a control's SetDirty); text settings only by
+// copying the settings record, changing the copy and storing it back; no
+// binding holds two locks at once. Values other threads write are taken
+// atomically: peaks by exchange, dropout counters and reset requests by
+// atomic loads and stores, the accent by exchange.
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "editor/controls/dropdown_control.h"
+#include "platform/graphics/igraphics_types.h"
+
+namespace iplug {
+class IGraphics;
+}
+
+namespace osmivane {
+
+class Osmivane;
+
+namespace bindings {
+
+using IntGetter = std::function<int()>;
+using CountGetter = std::function<uint32_t()>;
+using ScaleGetter = std::function<float()>;
+using FlagGetter = std::function<bool()>;
+using TextGetter = std::function<std::string()>;
+using Action = std::function<void()>;
+using IntAction = std::function<void(int32_t)>;
+using ScaleAction = std::function<void(float)>;
+using FlagAction = std::function<void(bool)>;
+using TextAction = std::function<void(const std::string&)>;
+using PairGetter = std::function<std::pair<std::string, std::string>()>;
+using TextListGetter = std::function<std::vector<std::string>()>;
+using RectHook = std::function<void(const iplug::IRECT&)>;
+
+// Up to 8 channels' peaks since the last take, and how many are meant.
+struct MeterPeaks {
+  std::array<float, 8> peaks{};
+  int count = 0;
+};
+using PeaksGetter = std::function<MeterPeaks()>;
+
+// Which text setting a field edits.
+enum class ReceiveText { kHost, kStreamId, kPassphrase };
+enum class SendText { kHost, kStreamId, kPassphrase };
+
+// ---- header
+IntAction ChannelsSetter(Osmivane* p);
+// "Bypass" is on: the header shade and both body shades.
+FlagGetter BypassShade(Osmivane* p);
+// The update pill's rectangle moved: the title ends 10 units left of it, or
+// at its default right edge when the pill is gone.
+RectHook TitleRectHook(Osmivane* p, float defaultRight, float left);
+
+// ---- settings menu
+ScaleGetter EditorScaleGetter(Osmivane* p);
+ScaleAction EditorScaleSetter(Osmivane* p);
+IntGetter AccentIndexGetter(Osmivane* p);
+// Out of range counts as 0; a changed accent asks for a rebuild.
+IntAction AccentIndexSetter(Osmivane* p);
+Action NdiSiteOpener(iplug::IGraphics* g);
+
+// ---- preset bar
+TextListGetter PresetNamesBinding(Osmivane* p);
+TextGetter CurrentPresetBinding(Osmivane* p);
+// Lists afresh and loads (deletes) the first preset of exactly that name; a
+// name no longer in the folder does nothing.
+TextAction LoadPresetBinding(Osmivane* p);
+TextAction DeletePresetBinding(Osmivane* p);
+FlagGetter PresetModifiedBinding(Osmivane* p);
+
+// ---- receive panel
+CountGetter ReceiveDropoutCount(Osmivane* p);
+Action ReceiveDropoutReset(Osmivane* p);
+IntAction PlayChannelsSetter(Osmivane* p);
+// Connected outputs clamped to 1..8, lowered to the chosen group size.
+PeaksGetter ReceivePeaks(Osmivane* p);
+TextGetter NdiSourceGetter(Osmivane* p);
+TextListGetter NdiSourceNames(Osmivane* p);
+TextAction NdiSourceSetter(Osmivane* p);
+TextGetter ReceiveTextGetter(Osmivane* p, ReceiveText which);
+// The host field reads a pasted srt:// address into host, stream id,
+// passphrase, "Receive SRT port" and "Receive SRT latency".
+TextAction ReceiveTextSetter(Osmivane* p, ReceiveText which);
+PairGetter ReceiveListenPair(Osmivane* p);
+IntGetter TrackGetter(Osmivane* p);
+IntAction TrackSetter(Osmivane* p);
+
+// ---- send panel
+CountGetter NdiSendDropoutCount(Osmivane* p);
+Action NdiSendDropoutReset(Osmivane* p);
+PeaksGetter NdiSendPeaks(Osmivane* p);
+PeaksGetter SrtSendPeaks(Osmivane* p);
+// The column is switched off and "Bypass" is not on.
+FlagGetter NdiSectionShade(Osmivane* p);
+FlagGetter SrtSectionShade(Osmivane* p);
+TextGetter SendTextGetter(Osmivane* p, SendText which);
+// The host field reads a pasted srt:// address, with "SRT port" and
+// "SRT latency".
+TextAction SendTextSetter(Osmivane* p, SendText which);
+PairGetter SendListenPair(Osmivane* p);
+
+// ---- listen rows, passphrase fields, parameter fields
+TextGetter ListenAddressGetter(Osmivane* p);
+TextAction ListenAddressSetter(Osmivane* p);
+FlagGetter PassphraseShown(Osmivane* p);
+FlagAction ShowPassphrase(Osmivane* p);
+// The parameter's display text without its unit.
+TextGetter ParamTextGetter(Osmivane* p, int paramIdx);
+// A typed number within the parameter's range, sent as one host gesture;
+// text without a number changes nothing.
+TextAction ParamTextSetter(Osmivane* p, int paramIdx);
+
+// The note texts (FORMAT, DRIFT, help and codec notes) until the
+// stream-panel text builders land: an em dash, "not there yet".
+TextGetter PendingText();
+
+// ---- the two dropdowns' texts until the stream-panel text builders land:
+// the parameter's display text, and its choices with the current checked.
+stream_panel::DropdownControl::ShownGetter ParamChoiceShown(Osmivane* p, int paramIdx);
+stream_panel::DropdownControl::EntriesGetter ParamChoiceEntries(Osmivane* p, int paramIdx);
+
+}  // namespace bindings
+}  // namespace osmivane

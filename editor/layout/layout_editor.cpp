@@ -1,0 +1,87 @@
+// The whole editor window, built into an empty graphics in attach order
+// (drawing order; the pointer finds the last attached first): background,
+// body card, the stream panel, the header, the settings-menu holder, the
+// update notice, the preset bar and the footer. Rebuilt, never patched: the
+// accent is copied into the controls at build time, so a new accent shows
+// through a rebuild.
+
+#include "editor/bindings/editor_bindings.h"
+#include "editor/controls/attribution_control.h"
+#include "editor/controls/dropdown_control.h"
+#include "editor/controls/pill_toggle_control.h"
+#include "editor/controls/segment_control.h"
+#include "editor/controls/shade_control.h"
+#include "editor/corner_scale_control.h"
+#include "editor/layout/editor_styles.h"
+#include "editor/layout/pending_control.h"
+#include "editor/layout/stream_panel_builders.h"
+#include "platform/graphics/kit/ipanel_control.h"
+#include "platform/graphics/kit/isvg_control.h"
+#include "platform/graphics/kit/itext_control.h"
+#include "plugin/osmivane.h"
+#include "plugin/plugin_identity.h"
+
+namespace osmivane {
+
+using iplug::IRECT;
+namespace b = bindings;
+namespace sp = stream_panel;
+
+namespace {
+
+// The title's rectangle before the update notice narrows it.
+constexpr float kTitleLeft = 28.0f;
+constexpr float kTitleRight = 373.0f;
+
+void AddHeader(Osmivane* p, iplug::IGraphics* g, const editor_style::FrameStyles& s, const iplug::IColor& accent) {
+  g->AttachControl(new sp::SegmentControl({570, 49, 736, 75}, kMode, {"SEND", "RECEIVE"}, {74, 86}, s.smallLabel,
+                                          accent));
+  AddLabel(g, {382, 54, 458, 68}, "CHANNELS", s.headerLabel);
+  g->AttachControl(new sp::DropdownControl({466, 49, 558, 75}, s.dropdown, editor_style::kWarning,
+                                           b::ParamChoiceShown(p, kChannels), b::ParamChoiceEntries(p, kChannels),
+                                           b::ChannelsSetter(p)));
+  g->AttachControl(new sp::ShadeControl({380, 47, 738, 77}, b::BypassShade(p)));
+  g->AttachControl(new iplug::ITextControl({kTitleLeft, 48, kTitleRight, 82}, p->TitleText().c_str(), s.title),
+                   kTitleTag);
+  g->AttachControl(new PillToggleControl({746, 47, 852, 77}, kBypass, "ACTIVE", "BYPASSED", s.smallLabel, 1.0f,
+                                         accent, true));
+}
+
+void AddLogo(iplug::IGraphics* g, const editor_style::FrameStyles& s) {
+  const iplug::ISVG logo = g->LoadSVG("osmivane-lockup.svg", "px", 72.0f);
+  if (logo.IsValid()) {
+    g->AttachControl(new iplug::ISVGControl({28, 524, 28 + 22.0f * logo.W() / logo.H(), 546}, logo));
+  } else {
+    AddLabel(g, {28, 526, 300, 544}, "OSMIVANE", s.logoText);
+  }
+}
+
+}  // namespace
+
+void Osmivane::LayoutEditor(iplug::IGraphics* g) {
+  g->LoadFont(editor_style::kRegular, "Roboto-Regular.ttf");
+  g->LoadFont(editor_style::kCondensedBold, "RobotoCondensed-Bold.ttf");
+  g->SetLayoutOnResize(false);
+  const iplug::IColor accent = AccentColor(255);
+  const editor_style::FrameStyles s;
+  g->AttachPanelBackground(editor_style::kWindowBackground);
+  g->EnableMouseOver(true);
+  g->AttachControl(new iplug::IPanelControl({14, 96, 866, 508}, editor_style::kBodyCard));
+  LayoutStreamPanel(g);
+  AddHeader(this, g, s, accent);
+  // The settings menu holder (hidden, no mouse), then the update notice that
+  // the menu's update items serve; the menu opens from the preset bar.
+  auto* holder = new PendingControl({0, 0, 0, 0}, "SettingsMenuControl");
+  holder->Hide(true);
+  g->AttachControl(holder);
+  AddPending(g, {212, 47, 372, 77}, "quorvellan::controls::UpdatePillControl");
+  AddPending(g, {0, 0, 880, 32}, "quorvellan::controls::PresetBarControl");
+  AddLogo(g, s);
+  g->AttachControl(new iplug::ITextControl({300, 527, 852, 543}, "", s.info), kInfoLineTag);
+  g->AttachControl(new sp::AttributionControl({230, 527, 650, 543}, s.notice, s.link));
+  // The next idle pass writes the line into the new control, even unchanged.
+  mInfoLine.clear();
+  g->AttachControl(new CornerScaleControl({866, 548, 878, 560}));
+}
+
+}  // namespace osmivane
