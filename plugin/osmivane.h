@@ -34,6 +34,7 @@
 #include "transport/srt/apply_srt_url.h"
 #include "transport/srt/addresses/local_addresses.h"
 #include "transport/srt/addresses/network_interface.h"
+#include "transport/srt/srt_sender.h"
 
 namespace osmivane {
 
@@ -113,6 +114,8 @@ class Osmivane final : public iplug::IPlugVST3, private srt::SrtUrlParameterSink
   std::string InfoLineText() const;
   // The host-integration and preset lines of GetStatusLines.
   std::string HostStatusLines() const;
+  // The SRT sender's line of GetStatusLines (transport_control.cpp).
+  std::string SrtSenderStatusLine() const;
 
   // Plain value of a parameter, and the reading rules: enumerations and
   // integers truncated, switches on from 0.5.
@@ -135,8 +138,9 @@ class Osmivane final : public iplug::IPlugVST3, private srt::SrtUrlParameterSink
 
   // The send taps of the two senders (each the first member of its sender).
   SendTap& NdiSendTap() { return mNdiSendTap; }
-  SendTap& SrtSendTap() { return mSrtSendTap; }
-  const SendTap& SrtSendTap() const { return mSrtSendTap; }
+  SendTap& SrtSendTap() { return mSrtSender.Tap(); }
+  const SendTap& SrtSendTap() const { return mSrtSender.Tap(); }
+  const srt::SrtSender& SrtSendTransport() const { return mSrtSender; }
 
   bool OutputGuardEnabled() const { return mOutputGuard.enabled; }
   AudioRing& ReceiveRing() { return *mReceiveRing; }
@@ -193,11 +197,11 @@ class Osmivane final : public iplug::IPlugVST3, private srt::SrtUrlParameterSink
   void RestoreEditorSize(int width, int height);
 
   // ---- members, in construction order
-  // The NDI and SRT senders land here; until then their taps stand alone,
-  // fed by the audio thread and read by nobody.
+  // The NDI sender lands here; until then its tap stands alone, fed by the
+  // audio thread and read by nobody.
   SendTap mNdiSendTap;
   bool mNdiNameClash = false;
-  SendTap mSrtSendTap;
+  srt::SrtSender mSrtSender;
   mutable std::mutex mSettingsMutex;
   SendSettings mSendSettings;
   ReceiveSettings mReceiveSettings;
