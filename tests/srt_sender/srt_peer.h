@@ -70,14 +70,19 @@ inline std::vector<uint8_t> ReceiveMessage(SRTSOCKET s, std::chrono::millisecond
 // a passphrase and a required stream id (checked by the program's own hook).
 class PeerListener {
  public:
-  PeerListener(int port, const std::string& passphrase = "", const std::string& streamId = "") {
+  // `deliverOnArrival`: messages are handed over as they arrive instead of
+  // at their SRT latency (for timing what leaves the sender).
+  PeerListener(int port, const std::string& passphrase = "", const std::string& streamId = "",
+               bool deliverOnArrival = false) {
     SrtSettings s;
     s.mode = kSrtListener;
     s.passphrase = passphrase;
     mGate.requiredStreamId = streamId;
     mListen = srt_create_socket();
     const sockaddr_in a = Loopback(port);
-    ok = ApplySrtSocketOptions(mListen, s, 0) && srt_listen_callback(mListen, AcceptSrtCaller, &mGate) == 0 &&
+    const bool tsbpd = !deliverOnArrival;
+    ok = ApplySrtSocketOptions(mListen, s, 0) && srt_setsockflag(mListen, SRTO_TSBPDMODE, &tsbpd, 1) == 0 &&
+         srt_listen_callback(mListen, AcceptSrtCaller, &mGate) == 0 &&
          srt_bind(mListen, reinterpret_cast<const sockaddr*>(&a), sizeof a) == 0 && srt_listen(mListen, 1) == 0;
   }
   ~PeerListener() {
