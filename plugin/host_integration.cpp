@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <limits>
 
+#include "engine/utf8_cut.h"
 #include "plugin/accent_palette.h"
 #include "plugin/osmivane.h"
 #include "plugin/plugin_identity.h"
@@ -19,6 +20,15 @@ namespace osmivane {
 namespace {
 
 constexpr int kCustomColourFlag = 0x1000000;
+// The title's label and REAPER's name buffer, in bytes with their terminator.
+constexpr size_t kLabelBytes = 560;
+constexpr size_t kReaperNameBytes = 512;
+
+// "#n: name", at most kLabelBytes - 1 bytes, cut on a character boundary.
+std::string NumberedLabel(int number, const std::string& name) {
+  const std::string label = "#" + std::to_string(number) + ": " + name;
+  return std::string(CutUtf8(label, kLabelBytes - 1));
+}
 
 // A host's double as an int; values that no int holds count as 0.
 int ToInt(double value) {
@@ -48,10 +58,11 @@ void* Osmivane::ReaperTrack() const {
 }
 
 std::optional<std::string> Osmivane::ReaperTrackName(void* track) const {
-  char name[512] = {};
+  char name[kReaperNameBytes] = {};
   if (!mGetSetMediaTrackInfoString(track, "P_NAME", name, false)) return std::nullopt;
   name[sizeof name - 1] = 0;  // a host that filled every byte still gives a terminated name
-  return std::string(name);
+  // A host that cut a long name to the buffer may have cut inside a character.
+  return std::string(CutUtf8(name, sizeof name - 1));
 }
 
 std::string Osmivane::FeedNameFromHost() const {
@@ -96,16 +107,12 @@ std::string Osmivane::TrackLabelFromHost() const {
         std::snprintf(label, sizeof label, "#%d", number);
         return label;
       }
-      char label[560];
-      std::snprintf(label, sizeof label, "#%d: %s", number, name->c_str());
-      return label;
+      return NumberedLabel(number, *name);
     }
   }
   const iplug::ChannelContext channel = GetChannelContext();
   if (channel.name.empty()) return {};
-  char label[560];
-  std::snprintf(label, sizeof label, "#%d: %s", static_cast<int>(channel.index), channel.name.c_str());
-  return label;
+  return NumberedLabel(static_cast<int>(channel.index), channel.name);
 }
 
 }  // namespace osmivane

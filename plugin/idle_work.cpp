@@ -14,11 +14,6 @@ namespace osmivane {
 
 namespace {
 
-constexpr int kMinEditorWidth = 660;
-constexpr int kMinEditorHeight = 429;
-constexpr int kMaxEditorWidth = 1760;
-constexpr int kMaxEditorHeight = 1144;
-constexpr float kEditorAspect = static_cast<float>(kEditorWidth) / static_cast<float>(kEditorHeight);
 // Relative change of a parameter that counts as leaving the preset.
 constexpr double kModifiedTolerance = 1e-6;
 
@@ -125,12 +120,12 @@ void Osmivane::OnParamChangeUI(int paramIdx, iplug::EParamSource) {
 
 bool Osmivane::ConstrainEditorResize(int& width, int& height) const {
   const float scale = GetUI() ? EditorScreenScale() : mScreenScale.load();
-  const int maxWidth = scale > 1.0f ? static_cast<int>(std::lroundf(scale * kMaxEditorWidth)) : kMaxEditorWidth;
-  const int maxHeight = scale > 1.0f ? static_cast<int>(std::lroundf(scale * kMaxEditorHeight)) : kMaxEditorHeight;
-  const bool valid = width >= kMinEditorWidth && width <= maxWidth && height >= kMinEditorHeight &&
+  const int maxWidth = scale > 1.0f ? static_cast<int>(std::lroundf(scale * kEditorMaxWidth)) : kEditorMaxWidth;
+  const int maxHeight = scale > 1.0f ? static_cast<int>(std::lroundf(scale * kEditorMaxHeight)) : kEditorMaxHeight;
+  const bool valid = width >= kEditorMinWidth && width <= maxWidth && height >= kEditorMinHeight &&
                      height <= maxHeight;
-  width = std::clamp(width, kMinEditorWidth, maxWidth);
-  height = std::clamp(height, kMinEditorHeight, maxHeight);
+  width = std::clamp(width, kEditorMinWidth, maxWidth);
+  height = std::clamp(height, kEditorMinHeight, maxHeight);
   const int clampedWidth = width;
   const int clampedHeight = height;
   if (static_cast<float>(width) / static_cast<float>(height) > kEditorAspect) {
@@ -159,7 +154,7 @@ std::string Osmivane::HostStatusLines() const {
   char colour[16] = "none";
   const int hostColour = HostColour();
   if (hostColour >= 0) std::snprintf(colour, sizeof colour, "#%06X", static_cast<unsigned>(hostColour));
-  const int accent = std::clamp(mAccentIndex.load(), 0, 5);
+  const int accent = std::clamp(mAccentIndex.load(), 0, static_cast<int>(AccentPalette.size()) - 1);
   std::string lines;
   lines += "title: " + TitleText() + "\n";
   lines += "feed name: " + FeedNameFromHost() + "\n";

@@ -20,15 +20,14 @@ iplug::Config OsmivaneConfig() {
   config.mfrID = kMakerId;
   config.latency = 0;
   config.plugDoesChunks = true;
-  config.plugType = iplug::kEffect;
   config.plugHasUI = true;
   config.plugWidth = kEditorWidth;
   config.plugHeight = kEditorHeight;
   config.plugHostResize = true;
-  config.plugMinWidth = 660;
-  config.plugMinHeight = 429;
-  config.plugMaxWidth = 1760;
-  config.plugMaxHeight = 1144;
+  config.plugMinWidth = kEditorMinWidth;
+  config.plugMinHeight = kEditorMinHeight;
+  config.plugMaxWidth = kEditorMaxWidth;
+  config.plugMaxHeight = kEditorMaxHeight;
   return config;
 }
 
@@ -37,7 +36,6 @@ Osmivane::Osmivane(const iplug::InstanceInfo& info)
       mReceiveRing(std::make_unique<AudioRing>(AudioRing::kDefaultCapacity)),
       mOutputGuard(OutputGuard::FromEnvironment()) {
   InitParameters();
-  mAccentIndex.store(5);
   // The editor hooks: no graphics layer yet, so the module offers no view and
   // these are never called.
   // The graphics object, made at EditorScale, comes with the graphics layer.
@@ -48,7 +46,7 @@ Osmivane::Osmivane(const iplug::InstanceInfo& info)
 Osmivane::~Osmivane() {
   // Every transport stops (joining its thread) before any member is freed;
   // the taps are disabled so the audio thread would feed nothing.
-  mNdiSendTap.Disable();
+  mNdiSender.Stop();
   mSrtSender.Stop();
 }
 
@@ -132,7 +130,7 @@ std::string Osmivane::GetStatusLines() const {
   lines += "bypass: " + GetParam(kBypass)->GetDisplay() + "\n";
   lines += "output guard: " + std::string(mOutputGuard.enabled ? "on" : "off") + "\n";
   lines += HostStatusLines();
-  lines += SrtSenderStatusLine();
+  lines += TransportStatusLines();
   return lines;
 }
 

@@ -28,9 +28,11 @@
 #include "platform/iplug/icolor.h"
 #include "platform/iplug/iplug_vst3.h"
 #include "platform/iplug/reaper_host.h"
+#include "plugin/accent_palette.h"
 #include "plugin/block_parameters.h"
 #include "plugin/parameters.h"
 #include "plugin/text_settings.h"
+#include "transport/ndi/ndi_sender.h"
 #include "transport/srt/apply_srt_url.h"
 #include "transport/srt/addresses/local_addresses.h"
 #include "transport/srt/addresses/network_interface.h"
@@ -114,8 +116,10 @@ class Osmivane final : public iplug::IPlugVST3, private srt::SrtUrlParameterSink
   std::string InfoLineText() const;
   // The host-integration and preset lines of GetStatusLines.
   std::string HostStatusLines() const;
-  // The SRT sender's line of GetStatusLines (transport_control.cpp).
-  std::string SrtSenderStatusLine() const;
+  // The transports' lines of GetStatusLines (transport_control.cpp).
+  std::string TransportStatusLines() const;
+  const ndi::NdiSender& NdiSendTransport() const { return mNdiSender; }
+  const srt::SrtSender& SrtSendTransport() const { return mSrtSender; }
 
   // Plain value of a parameter, and the reading rules: enumerations and
   // integers truncated, switches on from 0.5.
@@ -137,10 +141,9 @@ class Osmivane final : public iplug::IPlugVST3, private srt::SrtUrlParameterSink
   void SetChosenListenAddress(std::string address) { mChosenListenAddress = std::move(address); }
 
   // The send taps of the two senders (each the first member of its sender).
-  SendTap& NdiSendTap() { return mNdiSendTap; }
+  SendTap& NdiSendTap() { return mNdiSender.Tap(); }
   SendTap& SrtSendTap() { return mSrtSender.Tap(); }
   const SendTap& SrtSendTap() const { return mSrtSender.Tap(); }
-  const srt::SrtSender& SrtSendTransport() const { return mSrtSender; }
 
   bool OutputGuardEnabled() const { return mOutputGuard.enabled; }
   AudioRing& ReceiveRing() { return *mReceiveRing; }
@@ -166,7 +169,8 @@ class Osmivane final : public iplug::IPlugVST3, private srt::SrtUrlParameterSink
   double ParameterMin(int paramIdx) const override { return GetParam(paramIdx)->GetMin(); }
   double ParameterMax(int paramIdx) const override { return GetParam(paramIdx)->GetMax(); }
 
-  // Transport control, run first by every idle tick (transport_control.cpp).
+  // Transport control, run first by every idle tick (transport_control.cpp),
+  // in this order.
   void SyncReceivers();
   void SyncNdiSender();
   void SyncSrtSender();
@@ -197,9 +201,7 @@ class Osmivane final : public iplug::IPlugVST3, private srt::SrtUrlParameterSink
   void RestoreEditorSize(int width, int height);
 
   // ---- members, in construction order
-  // The NDI sender lands here; until then its tap stands alone, fed by the
-  // audio thread and read by nobody.
-  SendTap mNdiSendTap;
+  ndi::NdiSender mNdiSender;
   bool mNdiNameClash = false;
   srt::SrtSender mSrtSender;
   mutable std::mutex mSettingsMutex;
@@ -244,7 +246,7 @@ class Osmivane final : public iplug::IPlugVST3, private srt::SrtUrlParameterSink
   OutputGuard mOutputGuard;
   // The update check (one per instance, shared pointer) lands with the
   // maker services.
-  std::atomic<int> mAccentIndex{5};
+  std::atomic<int> mAccentIndex{kDawColourAccent};
   std::atomic<bool> mRebuildUI{false};
   // Written by the layout on the UI thread, compared by OnParamChangeUI,
   // which state restores also run on the host's main thread.

@@ -19,6 +19,13 @@ inline constexpr const char* kMakerWebHost = "quorvellan.com";
 inline constexpr const char* kChannelIO = "1-1 4-4 6-6 8-8 2-2";
 inline constexpr int kEditorWidth = 880;
 inline constexpr int kEditorHeight = 562;
+// The editor's size limits at a screen scale of 1, and the layout's aspect
+// ratio, which every size the editor takes keeps.
+inline constexpr int kEditorMinWidth = 660;
+inline constexpr int kEditorMinHeight = 429;
+inline constexpr int kEditorMaxWidth = 1760;
+inline constexpr int kEditorMaxHeight = 1144;
+inline constexpr float kEditorAspect = static_cast<float>(kEditorWidth) / static_cast<float>(kEditorHeight);
 
 iplug::Config OsmivaneConfig();
 

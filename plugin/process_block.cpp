@@ -48,7 +48,7 @@ void Osmivane::ProcessBlock(iplug::sample** inputs, iplug::sample** outputs, int
       const int c = std::clamp(nIn, 1, 8);
       ch = mBlock.groupSize > 0 ? std::min(c, mBlock.groupSize) : c;
     }
-    mNdiSendTap.Write(inputs, ch, n, DbToGain(mBlock.ndiLevel));
+    mNdiSender.Tap().Write(inputs, ch, n, DbToGain(mBlock.ndiLevel));
     mSrtSender.Tap().Write(inputs, ch, n, DbToGain(mBlock.srtLevel));
   }
 

@@ -1,50 +1,42 @@
 // The state chunk: the plug-in's whole state as the host's project and the
-// preset files keep it.
+// preset files keep it. Its fields are read and written by StateRecord
+// (state_record.h, which gives the layout); this file takes them from the
+// plug-in and applies them to it.
 //
-// Layout (little-endian; a string is an int32 byte length and its UTF-8 bytes):
-//   "QVK1" marker, version, accent, editor width, editor height, preset name,
-//   modified, parameter count, the values as doubles, host bypass   (version 1)
-//   send host, send stream id, send passphrase, host bypass          (version 2)
-//   NDI source, receive host, stream id, passphrase, host bypass     (version 3)
-// Each version ends with the host-bypass value, which the framework reads at
-// the position UnserializeState returns, so readers of every version find it.
-//
-// Chunks come from preset files that users exchange: every read is bounded,
-// and a chunk that carries the marker but is broken fails as a whole (-1)
-// rather than being taken for something else.
+// A chunk that carries the marker but is broken is refused (-1) rather than
+// taken for something else. What it held before the break is applied, part by
+// part in the chunk's order: a broken header applies nothing; broken values
+// leave the accent, the editor size and the values before the break (the
+// rest at their defaults); broken texts leave everything before them. The
+// preset marks and the parameter notifications follow a whole chunk only.
 
 #include <algorithm>
 #include <cmath>
 #include <new>
 
+#include "plugin/accent_palette.h"
 #include "plugin/osmivane.h"
 #include "plugin/plugin_identity.h"
-#include "plugin/state_chunk_fields.h"
+#include "plugin/state_record.h"
 
 namespace osmivane {
 
-using namespace state_chunk;
-
 namespace {
 
-constexpr float kEditorAspect = static_cast<float>(kEditorWidth) / static_cast<float>(kEditorHeight);
 // Far above any editor size; keeps the float-to-integer steps defined for
 // whatever sizes a chunk carries (the size is constrained afterwards).
 constexpr float kLargestEditorSide = 1.0e6f;
 
 // Every parameter goes to its default first, so a chunk with fewer values
-// leaves the rest there; values beyond ours are read and ignored. A value
-// that is not a finite number takes the parameter's default.
-bool ReadParameters(iplug::IPlugVST3& plugin, ChunkReader& in, int32_t count) {
+// leaves the rest there; values beyond ours are ignored. A value that is not
+// a finite number takes the parameter's default.
+void ApplyValues(iplug::IPlugVST3& plugin, const std::vector<double>& values) {
   for (int i = 0; i < kNumParams; ++i) plugin.GetParam(i)->SetToDefault();
-  for (int32_t k = 0; k < count; ++k) {
-    double value = 0.0;
-    if (!in.Double(value)) return false;
-    if (k >= kNumParams) continue;
-    iplug::IParam* param = plugin.GetParam(k);
-    param->Set(std::isfinite(value) ? value : param->GetDefault());
+  const size_t ours = std::min(values.size(), static_cast<size_t>(kNumParams));
+  for (size_t k = 0; k < ours; ++k) {
+    iplug::IParam* param = plugin.GetParam(static_cast<int>(k));
+    param->Set(std::isfinite(values[k]) ? values[k] : param->GetDefault());
   }
-  return true;
 }
 
 }  // namespace
@@ -74,49 +66,33 @@ std::array<int, 2> Osmivane::StoredEditorSize() const {
 
 bool Osmivane::SerializeState(iplug::IByteChunk& chunk) const {
   const bool presetIo = mPresetIo.load();
-  const std::string presetName = CurrentPresetName();
-  const SendSettings send = GetSendSettings();
-  const ReceiveSettings receive = GetReceiveSettings();
-  bool modified = false;
+  StateRecord record;
+  record.accent = mAccentIndex.load();
+  record.presetName = CurrentPresetName();
   {
     std::lock_guard<std::mutex> lock(mMarksMutex);
-    modified = mPresetModified || mChunkModified;
+    record.modified = mPresetModified || mChunkModified ? 1 : 0;
   }
   // The size is stored free of the screen scale.
-  int width = 0;
-  int height = 0;
   if (GetUI()) {
     const float drawScale = EditorDrawScale();
-    width = static_cast<int>(static_cast<float>(kEditorWidth) * drawScale);
-    height = static_cast<int>(static_cast<float>(kEditorHeight) * drawScale);
+    record.width = static_cast<int>(static_cast<float>(kEditorWidth) * drawScale);
+    record.height = static_cast<int>(static_cast<float>(kEditorHeight) * drawScale);
   } else {
     const float screenScale = mScreenScale.load() > 0.0f ? mScreenScale.load() : 1.0f;
-    width = static_cast<int>(std::lroundf(static_cast<float>(GetEditorWidth()) / screenScale));
-    height = static_cast<int>(std::lroundf(static_cast<float>(GetEditorHeight()) / screenScale));
+    record.width = static_cast<int>(std::lroundf(static_cast<float>(GetEditorWidth()) / screenScale));
+    record.height = static_cast<int>(std::lroundf(static_cast<float>(GetEditorHeight()) / screenScale));
   }
+  record.values = ParameterValues();
   const int32_t bypass = GetBypassed() ? 1 : 0;
+  record.valuesBypass = record.sendBypass = bypass;
+  record.send = GetSendSettings();
+  record.receive = GetReceiveSettings();
+  // Presets travel between users: their passphrases stay behind.
+  if (presetIo) record.send.srtPassphrase.clear();
+  if (presetIo) record.receive.srtPassphrase.clear();
+  if (!WriteStateRecord(record, chunk)) return false;
   try {
-    PutInt(chunk, kStateMarker);
-    PutInt(chunk, kStateVersion);
-    PutInt(chunk, mAccentIndex.load());
-    PutInt(chunk, width);
-    PutInt(chunk, height);
-    chunk.PutStr(presetName);
-    PutInt(chunk, modified ? 1 : 0);
-    PutInt(chunk, kNumParams);
-    for (int i = 0; i < kNumParams; ++i) {
-      const double value = Value(i);
-      chunk.Put(&value);
-    }
-    PutInt(chunk, bypass);
-    chunk.PutStr(send.srtHost);
-    chunk.PutStr(send.srtStreamId);
-    chunk.PutStr(presetIo ? std::string() : send.srtPassphrase);
-    PutInt(chunk, bypass);
-    chunk.PutStr(receive.ndiSourceName);
-    chunk.PutStr(receive.srtHost);
-    chunk.PutStr(receive.srtStreamId);
-    chunk.PutStr(presetIo ? std::string() : receive.srtPassphrase);
     PutInt(chunk, bypass);
   } catch (const std::bad_alloc&) {
     return false;
@@ -125,50 +101,44 @@ bool Osmivane::SerializeState(iplug::IByteChunk& chunk) const {
 }
 
 int Osmivane::UnserializeState(const iplug::IByteChunk& chunk, int startPos) {
-  if (!HasMarker(chunk, startPos)) return iplug::IPlugVST3::UnserializeState(chunk, startPos);
-  ChunkReader in(chunk, startPos + 4);
-  StateHeader header;
-  if (!ReadHeader(in, header)) return -1;
-  const int32_t version = header.version;
-  int32_t accent = header.accent;
+  StateRecord record;
+  const StateRead read = ReadStateRecord(chunk, startPos, record);
+  if (read.whole == StatePart::kNotOurs) return iplug::IPlugVST3::UnserializeState(chunk, startPos);
+  if (!read.Reached(StatePart::kHeader)) return -1;
 
-  if (accent < 0 || accent > 5) accent = 0;
+  const int32_t accent = record.accent < 0 || record.accent >= static_cast<int32_t>(AccentPalette.size()) ? 0 : record.accent;
   if (mAccentIndex.exchange(accent) != accent) mRebuildUI.store(true);
-  RestoreEditorSize(header.width, header.height);
-  if (!ReadParameters(*this, in, header.count)) return -1;
+  RestoreEditorSize(record.width, record.height);
+  ApplyValues(*this, record.values);
+  if (!read.Reached(StatePart::kValues)) return -1;
   {
     std::lock_guard<std::mutex> lock(mPresetMutex);
-    mCurrentPresetName = header.presetName;
+    mCurrentPresetName = record.presetName;
   }
   const bool presetIo = mPresetIo.load();
-  if (version >= 2) {
-    SendSettings read;
-    if (!(in.Skip32() && in.Str(read.srtHost) && in.Str(read.srtStreamId) && in.Str(read.srtPassphrase))) return -1;
+  if (record.version >= 2) {
+    if (!read.Reached(StatePart::kSend)) return -1;
     SendSettings send = GetSendSettings();
-    send.srtHost = std::move(read.srtHost);
-    send.srtStreamId = std::move(read.srtStreamId);
-    if (!presetIo) send.srtPassphrase = std::move(read.srtPassphrase);
+    send.srtHost = std::move(record.send.srtHost);
+    send.srtStreamId = std::move(record.send.srtStreamId);
+    if (!presetIo) send.srtPassphrase = std::move(record.send.srtPassphrase);
     SetSendSettings(send);
   }
-  if (version >= 3) {
-    ReceiveSettings read;
-    if (!(in.Skip32() && in.Str(read.ndiSourceName) && in.Str(read.srtHost) && in.Str(read.srtStreamId) &&
-          in.Str(read.srtPassphrase))) {
-      return -1;
-    }
+  if (record.version >= 3) {
+    if (!read.Reached(StatePart::kReceive)) return -1;
     ReceiveSettings receive = GetReceiveSettings();
-    receive.ndiSourceName = std::move(read.ndiSourceName);
-    receive.srtHost = std::move(read.srtHost);
-    receive.srtStreamId = std::move(read.srtStreamId);
-    if (!presetIo) receive.srtPassphrase = std::move(read.srtPassphrase);
+    receive.ndiSourceName = std::move(record.receive.ndiSourceName);
+    receive.srtHost = std::move(record.receive.srtHost);
+    receive.srtStreamId = std::move(record.receive.srtStreamId);
+    if (!presetIo) receive.srtPassphrase = std::move(record.receive.srtPassphrase);
     SetReceiveSettings(receive);
   }
-  ResetPresetMarks(header.modified != 0);
+  ResetPresetMarks(record.modified != 0);
   for (int i = 0; i < kNumParams; ++i) {
     OnParamChange(i);
     OnParamChangeUI(i, iplug::kPresetRecall);
   }
-  return in.Pos();
+  return read.end;
 }
 
 // Sizes of another aspect than the layout's are not an editor this plug-in

@@ -1,60 +1,37 @@
 #include "plugin/state_texts.h"
 
 #include <algorithm>
-#include <cstring>
 #include <new>
 
-#include "plugin/state_chunk_fields.h"
+#include "plugin/state_record.h"
 
 namespace osmivane {
 
-using namespace state_chunk;
-
 bool EditStateTexts(const iplug::IByteChunk& state, iplug::IByteChunk& edited,
                     const std::function<void(SendSettings&, ReceiveSettings&)>& edit) {
-  if (!HasMarker(state, 0)) return false;
-  ChunkReader in(state, 4);
-  StateHeader header;
-  if (!ReadHeader(in, header)) return false;
-  for (int32_t k = 0; k < header.count; ++k) {
-    double ignored = 0.0;
-    if (!in.Double(ignored)) return false;
+  StateRecord record;
+  const StateRead read = ReadStateRecord(state, 0, record);
+  if (read.end < 0) return false;
+  // The current layout has a host bypass after every part: an older state's
+  // last one (what its framework reads) stands for those it lacks.
+  const int32_t version = record.version;
+  int rest = read.end;
+  int32_t lastBypass = 0;
+  if (version < 3) {
+    rest = state.Get(&lastBypass, read.end);
+    if (rest < 0) return false;
+    if (version < 2) record.valuesBypass = lastBypass;
+    record.sendBypass = lastBypass;
   }
-  int32_t bypass = 0;
-  if (!in.Int(bypass)) return false;
-  const int prefixEnd = in.Pos();  // after field 10
-  SendSettings send;
-  ReceiveSettings receive;
-  int32_t sendBypass = bypass;
-  if (header.version >= 2 &&
-      !(in.Str(send.srtHost) && in.Str(send.srtStreamId) && in.Str(send.srtPassphrase) && in.Int(sendBypass))) {
-    return false;
-  }
-  if (header.version >= 3 && !(in.Str(receive.ndiSourceName) && in.Str(receive.srtHost) &&
-                               in.Str(receive.srtStreamId) && in.Str(receive.srtPassphrase))) {
-    return false;
-  }
-  // From here on the original bytes stay as they are: field 19 and whatever
-  // a later version or the framework put after it, or for older versions
-  // what followed their last field.
-  const int rest = in.Pos();
-  if (rest < 0) return false;
-  edit(send, receive);
+  edit(record.send, record.receive);
+  record.version = std::max(version, kStateVersion);
 
+  // From the end of the record on the original bytes stay as they are: the
+  // last bypass and whatever a later version or the framework put after it.
   edited.Clear();
+  if (!WriteStateRecord(record, edited)) return false;
   try {
-    edited.PutBytes(state.GetData(), prefixEnd);
-    const int32_t version = std::max(header.version, kStateVersion);
-    std::memcpy(edited.GetData() + 4, &version, sizeof version);
-    edited.PutStr(send.srtHost);
-    edited.PutStr(send.srtStreamId);
-    edited.PutStr(send.srtPassphrase);
-    PutInt(edited, sendBypass);
-    edited.PutStr(receive.ndiSourceName);
-    edited.PutStr(receive.srtHost);
-    edited.PutStr(receive.srtStreamId);
-    edited.PutStr(receive.srtPassphrase);
-    if (header.version < 3) PutInt(edited, sendBypass);
+    if (version < 3) PutInt(edited, lastBypass);
     edited.PutBytes(state.GetData() + rest, state.Size() - rest);
   } catch (const std::bad_alloc&) {
     return false;

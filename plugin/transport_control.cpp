@@ -2,8 +2,7 @@
 // the text settings ask for, on every idle tick, in the order receivers, NDI
 // sender, SRT sender. Each one stops a transport that should not run and
 // calls the start function of one that should, every tick, with the current
-// settings; the transport notices itself whether anything changed. The
-// receivers and the NDI sender are not part of this build yet.
+// settings; the transport notices itself whether anything changed.
 
 #include <algorithm>
 #include <array>
@@ -18,6 +17,17 @@ namespace {
 
 // "SRT bitrate" rows in kbps; 0 = automatic (96 mono, 192 otherwise).
 constexpr std::array<int32_t, 5> kSrtBitrates = {0, 96, 128, 160, 192};
+
+const char* NdiSenderStatusWord(ndi::NdiSenderStatus status) {
+  switch (status) {
+    case ndi::kNdiSendIdle: return "idle";
+    case ndi::kNdiSendStarting: return "starting";
+    case ndi::kNdiSendSending: return "sending";
+    case ndi::kNdiSendUnavailable: return "unavailable";
+    case ndi::kNdiSendRetrying: return "retrying";
+  }
+  return "unknown";
+}
 
 const char* SrtSenderStatusWord(srt::SrtSenderStatus status) {
   switch (status) {
@@ -35,7 +45,21 @@ const char* SrtSenderStatusWord(srt::SrtSenderStatus status) {
 }  // namespace
 
 void Osmivane::SyncReceivers() {}
-void Osmivane::SyncNdiSender() {}
+
+// Publishes the track while "NDI" is on in Send mode and not bypassed. The
+// feed name is the host's track name for now; names taken on this computer
+// (by another program or another instance) get numbered by the sender.
+void Osmivane::SyncNdiSender() {
+  if (IsOn(kNdi) && !IsOn(kBypass) && IntValue(kMode) != 1) {
+    mNdiSender.SetRate(GetSampleRate());
+    mNdiSender.SetLatency(Value(kNdiBuffer) / 1000.0);
+    mNdiSender.Start(FeedNameFromHost());
+    mNdiNameClash = false;
+  } else {
+    if (mNdiSender.IsRunning()) mNdiSender.Stop();
+    mNdiNameClash = false;
+  }
+}
 
 // Sends the track while "SRT" is on in Send mode and not bypassed.
 void Osmivane::SyncSrtSender() {
@@ -59,12 +83,22 @@ void Osmivane::SyncSrtSender() {
   mSrtSender.Start(settings);
 }
 
-std::string Osmivane::SrtSenderStatusLine() const {
-  const srt::SrtSenderStatus status = mSrtSender.Status();
-  std::string line = "srt sender: " + std::string(SrtSenderStatusWord(status)) + ", peer \"" + mSrtSender.Peer() +
-                     "\", dropouts " + std::to_string(mSrtSender.Dropouts());
-  const std::string error = mSrtSender.Error();
-  if (!error.empty()) line += ", error \"" + error + "\"";
+std::string Osmivane::TransportStatusLines() const {
+  const ndi::NdiSenderStatus status = mNdiSender.Status();
+  std::string line = "ndi sender: " + std::string(NdiSenderStatusWord(status)) +
+                     ", receivers " + std::to_string(mNdiSender.Receivers()) +
+                     ", dropouts " + std::to_string(mNdiSender.Dropouts()) +
+                     ", network name \"" + mNdiSender.SourceName() + "\"";
+  if (mNdiSender.NameNumbered()) line += " (numbered)";
+  const std::string error = mNdiSender.Error();
+  if (!error.empty() && (status == ndi::kNdiSendUnavailable || status == ndi::kNdiSendRetrying))
+    line += ", error \"" + error + "\"";
+  line += "\n";
+
+  line += "srt sender: " + std::string(SrtSenderStatusWord(mSrtSender.Status())) + ", peer \"" + mSrtSender.Peer() +
+          "\", dropouts " + std::to_string(mSrtSender.Dropouts());
+  const std::string srtError = mSrtSender.Error();
+  if (!srtError.empty()) line += ", error \"" + srtError + "\"";
   return line + "\n";
 }
 

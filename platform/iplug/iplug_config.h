@@ -7,8 +7,6 @@
 
 namespace iplug {
 
-enum EPlugType { kEffect = 0, kInstrument = 1, kMIDIEffect = 2 };
-
 struct Config {
   int nParams = 0;
   int nPresets = 1;
@@ -20,11 +18,7 @@ struct Config {
   uint32_t uniqueID = 0;  // four characters, first in the most significant byte
   uint32_t mfrID = 0;
   int latency = 0;
-  bool plugDoesMidiIn = false;
-  bool plugDoesMidiOut = false;
-  bool plugDoesMPE = false;
   bool plugDoesChunks = false;
-  EPlugType plugType = kEffect;
   bool plugHasUI = false;
   int plugWidth = 0;
   int plugHeight = 0;
@@ -33,8 +27,6 @@ struct Config {
   int plugMaxWidth = 0;
   int plugMinHeight = 0;
   int plugMaxHeight = 0;
-  std::string bundleID;
-  std::string appGroupID;
 };
 
 // What the format binding knows of the new instance when it constructs it.

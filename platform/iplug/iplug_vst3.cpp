@@ -66,6 +66,9 @@ void IPlugVST3::SendParameterValueFromUI(int paramIdx, double normalizedValue) {
   if (paramIdx < 0 || paramIdx >= NParams()) return;
   GetParam(paramIdx)->SetNormalized(normalizedValue);
   OnParamChange(paramIdx);
+  // As in the framework's contract: a value from the interface also runs the
+  // plug-in's interface-side reaction (a new layout, for one).
+  OnParamChangeUI(paramIdx, kUI);
   if (HostEditSink* sink = mEditSink.load(std::memory_order_acquire)) {
     sink->PerformEdit(static_cast<uint32_t>(paramIdx), GetParam(paramIdx)->GetNormalized());
   }

@@ -92,7 +92,8 @@ class IPlugVST3 {
 
   // ---- telling the host of a change made by the editor or by code (UI thread)
   void BeginInformHostOfParamChangeFromUI(int paramIdx);
-  // Sets the parameter, runs OnParamChange and tells the host the new value.
+  // Sets the parameter, runs OnParamChange and OnParamChangeUI (source kUI)
+  // and tells the host the new value.
   void SendParameterValueFromUI(int paramIdx, double normalizedValue);
   void EndInformHostOfParamChangeFromUI(int paramIdx);
   // Tells the host that many values changed at once (state or preset load).

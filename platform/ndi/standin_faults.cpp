@@ -71,4 +71,9 @@ FaultSet Faults::Get() const {
   return set_;
 }
 
+int Faults::DropEvery() const {
+  std::lock_guard lock(mutex_);
+  return set_.dropEvery;
+}
+
 }  // namespace osmivane::ndi_standin

@@ -54,6 +54,8 @@ class Faults {
   static Faults& Instance();
   void Set(std::string_view text);
   FaultSet Get() const;
+  // The one switch read on every frame sent, without copying the set.
+  int DropEvery() const;
 
  private:
   mutable std::mutex mutex_;

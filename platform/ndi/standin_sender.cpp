@@ -74,36 +74,34 @@ std::optional<Message> Sender::BuildMessage(const NdiAudioFrameV3& frame) {
     if (metadata.size() > kMaxMetadataBytes) return std::nullopt;
   }
   header.metadataBytes = uint32_t(metadata.size());
-  {
-    std::lock_guard lock(mutex_);
-    if (frame.timecode == kNdiTimecodeSynthesize) {
-      if (timecodeBase_ < 0) timecodeBase_ = NowIn100ns();
-      header.timecode = frame.sampleRate > 0 ? timecodeBase_ + samplesSent_ * 10000000 / frame.sampleRate : timecodeBase_;
-    } else {
-      header.timecode = frame.timecode;
-    }
-    samplesSent_ += frame.samples;
+  if (frame.timecode == kNdiTimecodeSynthesize) {
+    if (timecodeBase_ < 0) timecodeBase_ = NowIn100ns();
+    header.timecode = frame.sampleRate > 0 ? timecodeBase_ + samplesSent_ * 10000000 / frame.sampleRate : timecodeBase_;
+  } else {
+    header.timecode = frame.timecode;
   }
-  auto bytes = std::make_shared<std::vector<uint8_t>>(kAudioHeaderSize + metadata.size() + header.dataBytes);
-  auto encoded = EncodeAudioHeader(header);
-  std::memcpy(bytes->data(), encoded.data(), encoded.size());
-  if (!metadata.empty()) std::memcpy(bytes->data() + kAudioHeaderSize, metadata.data(), metadata.size());
-  uint8_t* out = bytes->data() + kAudioHeaderSize + metadata.size();
+  samplesSent_ += frame.samples;
+  uint8_t* bytes = nullptr;
+  Message message = pool_.Acquire(kAudioHeaderSize + metadata.size() + header.dataBytes, bytes);
+  const auto encoded = EncodeAudioHeader(header);
+  std::memcpy(bytes, encoded.data(), encoded.size());
+  if (!metadata.empty()) std::memcpy(bytes + kAudioHeaderSize, metadata.data(), metadata.size());
+  uint8_t* out = bytes + kAudioHeaderSize + metadata.size();
   for (int32_t c = 0; planarFloat && c < frame.channels; ++c)
     std::memcpy(out + size_t(c) * channelBytes, frame.data + size_t(c) * size_t(frame.channelStrideBytes), channelBytes);
-  return Message(std::move(bytes));
+  return message;
 }
 
 void Sender::SendAudio(const NdiAudioFrameV3& frame) {
-  std::optional<Message> message = BuildMessage(frame);
   Stats& stats = Stats::Instance();
-  if (!message) {
-    Count(stats.misuse);
-    return;
-  }
-  const int dropEvery = Faults::Instance().Get().dropEvery;
+  const int dropEvery = Faults::Instance().DropEvery();
   {
     std::lock_guard lock(mutex_);
+    std::optional<Message> message = BuildMessage(frame);
+    if (!message) {
+      Count(stats.misuse);
+      return;
+    }
     framesSeen_ += 1;
     Count(stats.framesSent);
     if (dropEvery > 0 && framesSeen_ % dropEvery == 0) {
@@ -112,11 +110,7 @@ void Sender::SendAudio(const NdiAudioFrameV3& frame) {
     }
     for (auto& connection : connections_) {
       if (!connection->welcomed) continue;
-      connection->queue.push_back(*message);
-      if (connection->queue.size() > kQueueLimit) {
-        connection->queue.pop_front();
-        Count(stats.framesDropped);
-      }
+      if (connection->queue.Push(*message)) Count(stats.framesDropped);
     }
   }
   waker_.Wake();
@@ -168,7 +162,7 @@ bool Sender::ReadFrom(Connection& connection) {
     }
     connection.helloDone = true;
     if (Faults::Instance().Get().noHandshake) continue;  // accepted, never answered
-    connection.current = std::make_shared<const std::vector<uint8_t>>(EncodeHandshake(kWelcomeMagic, fullName_));
+    connection.current = Message::Own(EncodeHandshake(kWelcomeMagic, fullName_));
     connection.offset = 0;
     std::lock_guard lock(mutex_);
     connection.welcomed = true;
@@ -181,17 +175,16 @@ bool Sender::WriteTo(Connection& connection) {
   for (;;) {
     if (!connection.current) {
       std::lock_guard lock(mutex_);
-      if (connection.queue.empty()) return true;
-      connection.current = std::move(connection.queue.front());
-      connection.queue.pop_front();
+      if (connection.queue.Empty()) return true;
+      connection.current = connection.queue.Pop();
       connection.offset = 0;
     }
-    const std::vector<uint8_t>& bytes = *connection.current;
+    const std::vector<uint8_t>& bytes = connection.current.Bytes();
     ssize_t n = send(connection.fd.Get(), bytes.data() + connection.offset, bytes.size() - connection.offset,
                      MSG_NOSIGNAL | MSG_DONTWAIT);
     if (n < 0) return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
     connection.offset += size_t(n);
-    if (connection.offset == bytes.size()) connection.current.reset();
+    if (connection.offset == bytes.size()) connection.current.Reset();
   }
 }
 
@@ -211,7 +204,7 @@ void Sender::Run() {
       std::lock_guard lock(mutex_);
       polled = connections_;
       for (auto& connection : polled) {
-        bool pending = connection->current || !connection->queue.empty();
+        bool pending = static_cast<bool>(connection->current) || !connection->queue.Empty();
         fds.push_back({connection->fd.Get(), short(POLLIN | (pending ? POLLOUT : 0)), 0});
       }
     }

@@ -4,7 +4,8 @@
 //
 // Threads: SendAudio runs on the caller's thread (the plug-in's paced sender
 // thread) and only copies the frame and queues it under mutex_: it never
-// waits for the network. The I/O thread owns the sockets, accepts, answers
+// waits for the network, and after the first frame it allocates nothing
+// while receivers keep up (the message buffers and queues are reused). The I/O thread owns the sockets, accepts, answers
 // hellos and writes queued messages. mutex_ guards the connection list and
 // each connection's queue and welcomed flag; the I/O thread changes the list
 // only under it, and does its socket calls outside it on a shared_ptr copy.
@@ -12,7 +13,6 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -20,13 +20,12 @@
 #include <thread>
 #include <vector>
 
+#include "platform/ndi/standin_message.h"
 #include "platform/ndi/standin_registry.h"
 #include "platform/ndi/standin_socket.h"
 #include "platform/ndi/ndi_runtime_api.h"
 
 namespace osmivane::ndi_standin {
-
-using Message = std::shared_ptr<const std::vector<uint8_t>>;
 
 class Sender {
  public:
@@ -49,8 +48,8 @@ class Sender {
     Message current;             // I/O thread only: the message being written
     size_t offset = 0;           // I/O thread only
     bool helloDone = false;      // I/O thread only
-    bool welcomed = false;       // under mutex_
-    std::deque<Message> queue;   // under mutex_
+    bool welcomed = false;                  // under mutex_
+    MessageQueue<kQueueLimit> queue;        // under mutex_
   };
 
   Sender() = default;
@@ -59,6 +58,7 @@ class Sender {
   bool ReadFrom(Connection& connection);
   bool WriteTo(Connection& connection);
   void Drop(const std::shared_ptr<Connection>& connection);
+  // Encodes the frame into a pooled buffer; nothing when the frame is malformed. Under mutex_.
   std::optional<Message> BuildMessage(const NdiAudioFrameV3& frame);
 
   std::string fullName_;
@@ -70,6 +70,7 @@ class Sender {
   std::thread thread_;
 
   std::mutex mutex_;
+  MessagePool pool_;  // outlives the connections, which may still hold its messages
   std::condition_variable connectionsChanged_;
   std::vector<std::shared_ptr<Connection>> connections_;
   int32_t welcomedCount_ = 0;

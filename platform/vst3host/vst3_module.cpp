@@ -3,6 +3,8 @@
 #include <dlfcn.h>
 #include <sys/stat.h>
 
+#include <filesystem>
+
 #include "platform/vst3host/text.h"
 
 namespace osmivane::host {
@@ -53,7 +55,12 @@ bool Vst3Module::Open(const std::string& bundle, std::string& error) {
   // session: libraries a module pulls in (OpenSSL through libsrt) keep
   // process-wide allocations that would be left unreachable by an unload.
   // ModuleExit is still called and every object is still released first.
-  mLibrary = ::dlopen(mLibraryPath.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+  // Opened by its absolute path, as DAWs do: the module then finds its own
+  // folder whatever folder this program works in.
+  std::error_code failed;
+  const std::filesystem::path resolved = std::filesystem::absolute(mLibraryPath, failed);
+  const std::string absolute = failed ? mLibraryPath : resolved.lexically_normal().string();
+  mLibrary = ::dlopen(absolute.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
   if (mLibrary == nullptr) {
     const char* why = ::dlerror();
     error = "cannot load " + mLibraryPath + ": " + (why ? why : "unknown error");

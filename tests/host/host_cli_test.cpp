@@ -32,8 +32,6 @@ using Result = osmivane::testing::HostResult;
 using HostCli = osmivane::testing::HostProgramTest;
 using osmivane::testing::HostProgramTest;
 
-std::string Slurp(const fs::path& path) { return osmivane::testing::ReadWholeFile(path); }
-
 bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 // The parameter table's row of a parameter, split at its tabs.
@@ -107,9 +105,11 @@ void PrintTo(const PassCase& c, std::ostream* os) { *os << c.name; }
 
 class HostPassThrough : public HostCli, public ::testing::WithParamInterface<PassCase> {};
 
+// Every layout the plug-in offers, with and without in-place buffers, and
+// block sizes and process modes a host may use.
 TEST_P(HostPassThrough, SendModeWithTransportsOffIsBitExact) {
   const PassCase& c = GetParam();
-  WavAudio in{48000, c.channels, osmivane::testing::MakeTone(c.channels, 12000, 48000, 997, 0.5)};
+  WavAudio in{48000, c.channels, osmivane::testing::MakeTone(c.channels, 14400, 48000, 997, 0.5)};
   ASSERT_EQ(WriteWavFile(Path("in.wav").string(), in), "");
   std::vector<std::string> args = {"run", OSMIVANE_BUNDLE_PATH, "--input", Path("in.wav").string(), "--block",
                                    std::to_string(c.block), "--set", "Mode=Send", "--set", "NDI=off",
@@ -123,9 +123,14 @@ TEST_P(HostPassThrough, SendModeWithTransportsOffIsBitExact) {
 
 INSTANTIATE_TEST_SUITE_P(
     Layouts, HostPassThrough,
-    ::testing::Values(PassCase{"mono", 1, 512, {}}, PassCase{"stereo_odd_blocks", 2, 333, {}},
-                      PassCase{"quad_one_frame_blocks", 4, 1, {}},
-                      PassCase{"six_in_place", 6, 256, {"--in-place"}},
+    ::testing::Values(PassCase{"mono", 1, 512, {}}, PassCase{"mono_in_place", 1, 512, {"--in-place"}},
+                      PassCase{"stereo", 2, 512, {}}, PassCase{"stereo_in_place", 2, 512, {"--in-place"}},
+                      PassCase{"stereo_odd_blocks", 2, 333, {}}, PassCase{"quad", 4, 512, {}},
+                      PassCase{"quad_in_place", 4, 512, {"--in-place"}},
+                      PassCase{"quad_one_frame_blocks", 4, 1, {}}, PassCase{"six", 6, 512, {}},
+                      PassCase{"six_in_place", 6, 512, {"--in-place"}},
+                      PassCase{"six_in_place_256", 6, 256, {"--in-place"}}, PassCase{"eight", 8, 512, {}},
+                      PassCase{"eight_in_place", 8, 512, {"--in-place"}},
                       PassCase{"eight_offline", 8, 4096, {"--offline"}}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -94,6 +94,29 @@ TEST(TrackLabel, FollowsRenamesAndLongNamesStayBounded) {
   EXPECT_EQ(p->TrackLabel(), "#0: " + std::string(511, 'x'));
 }
 
+// Text cut to a byte count ends on a character, so the editor and the host
+// are never handed broken UTF-8.
+TEST(TrackLabel, LongNamesAreCutOnCharacterBoundaries) {
+  std::string e300;
+  for (int i = 0; i < 300; ++i) e300 += "\xC3\xA9";  // 600 bytes of two-byte characters
+  std::string e255;
+  for (int i = 0; i < 255; ++i) e255 += "\xC3\xA9";
+  std::string e277;
+  for (int i = 0; i < 277; ++i) e277 += "\xC3\xA9";
+
+  ReaperContext reaper({true, e300, false, 1.0, 0});  // the host cuts it to 511 bytes, inside a character
+  auto onReaper = PluginOn(&reaper);
+  onReaper->OnIdle();
+  EXPECT_EQ(onReaper->TrackLabel(), "#1: " + e255);
+  EXPECT_EQ(onReaper->FeedNameFromHost(), e255);
+
+  auto onChannel = PluginOn(nullptr);
+  std::string longName = e300 + e300;  // the label holds at most 559 bytes
+  onChannel->SetChannelContext(Channel(longName, 3));
+  onChannel->OnIdle();
+  EXPECT_EQ(onChannel->TrackLabel(), "#3: " + e277);
+}
+
 TEST(HostColour, ReaperOwnColourElseChannelColourElseNone) {
   struct Case {
     const char* what;
@@ -219,6 +242,20 @@ TEST(Rebuild, LayoutParametersAskAndTheIdleWorkConsumesWithoutEditor) {
     p->OnParamChangeUI(param, iplug::kUI);
     EXPECT_FALSE(p->RebuildPending()) << param;
   }
+}
+
+// The editor's setters and pasted addresses change parameters from the
+// interface side; a new "Mode" must still bring the new layout.
+TEST(Rebuild, AModeChangeSentFromTheInterfaceAsksForTheNewLayout) {
+  auto p = NewPlugin();
+  p->OnIdle();
+  ASSERT_FALSE(p->RebuildPending());
+  p->SendParameterValueFromUI(kMode, 1.0);
+  EXPECT_TRUE(p->RebuildPending());
+  p->OnIdle();
+  ASSERT_FALSE(p->RebuildPending());
+  p->SetParameterAndInformHost(kMode, 0.0);
+  EXPECT_TRUE(p->RebuildPending());
 }
 
 TEST(EditorSize, ConstraintCases) {

@@ -18,6 +18,20 @@ TEST(IsVirtualInterfaceName, MatchesFragmentsInAnyCaseAnywhereInTheName) {
   for (const char* name : physicalNames) EXPECT_FALSE(IsVirtualInterfaceName(name)) << name;
 }
 
+// "wg" is too short to look for anywhere: a real adapter whose name merely
+// holds it must not be ranked last.
+TEST(IsVirtualInterfaceName, KnowsWireGuardByTheFormOfItsName) {
+  struct Case {
+    const char* name;
+    bool virtualName;
+  } cases[] = {
+      {"wg0", true},         {"WG1", true},       {"wg-office", true}, {"wg_home", true},
+      {"home-wg2", true},    {"site wg10", true}, {"enxwg0a1b2c", false}, {"enx00e04cwg", false},
+      {"swg0", false},       {"Dawg", false},     {"home-wg", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(IsVirtualInterfaceName(c.name), c.virtualName) << c.name;
+}
+
 TEST(AddressRank, DefaultRouteThenPrivateThenOtherAndVirtualLast) {
   struct Case {
     const char* address;

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "plugin/plugin_identity.h"
 #include "tests/mpegts/ts_reader.h"
 #include "tests/support/spectrum.h"
 #include "transport/srt/srt_send_stream.h"
@@ -112,7 +113,17 @@ SrtStreamFormat Format(bool pcm, int channels, int rate = 48000) {
   f.channels = channels;
   f.outputRate = rate;
   f.serviceName = "Osmivane Probe";
+  f.providerName = kMakerName;
   return f;
+}
+
+// A non-ASCII name goes with the UTF-8 table selector; ffprobe shows it as written.
+TEST_F(FfmpegPeer, ProbeReadsANonAsciiServiceName) {
+  SrtStreamFormat format = Format(false, 2);
+  format.serviceName = "B\xC3\xBChne S\xC3\xBC" "d \xE2\x80\x93 2";
+  const auto ts = WriteStream(format, 48000, Tone(2, 48000, 24000), 24000, "named.ts");
+  const std::string out = Probe(ts);
+  EXPECT_NE(out.find("service_name=" + format.serviceName + "\n"), std::string::npos) << out;
 }
 
 TEST_F(FfmpegPeer, ProbeSeesOneAudioTrackWithOurStreamTypeAndServiceName) {

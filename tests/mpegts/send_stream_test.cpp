@@ -107,9 +107,6 @@ TEST_P(SendStreamChecks, StreamIsWellFormed) {
     ASSERT_GE(lastTables, 0) << "a PES before the first tables";
     if (h.hasPcr) {
       ASSERT_EQ(static_cast<int64_t>(h.pcrBase), t) << "the PTS leads the PCR by 100 ms";
-      if (lastPcr >= 0) {
-        ASSERT_LE(t - lastPcr, static_cast<int64_t>(kPcrInterval + c.ticksPerUnit));
-      }
       lastPcr = t;
     }
     ASSERT_GE(lastPcr, 0) << "the first PES carries a PCR";
@@ -119,6 +116,9 @@ TEST_P(SendStreamChecks, StreamIsWellFormed) {
     lastPts = static_cast<int64_t>(pts);
     ++pesCount;
   }
+  // The 40 ms PCR repetition check of broadcast analysers.
+  EXPECT_GT(testing::PcrBases(packets, kTsAudioPid).size(), 50u);
+  EXPECT_LE(testing::LargestPcrGap(packets, kTsAudioPid), kPcrInterval);
   // Three seconds, less the encoder's priming and what waits in the last datagram.
   const double expectedUnits = 3.0 * 90000 / c.ticksPerUnit;
   EXPECT_GT(pesCount, expectedUnits - 6);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "plugin/plugin_identity.h"
 #include "tests/mpegts/ts_reader.h"
 #include "transport/srt/codec/adts_header.h"
 #include "transport/srt/ts/psi_section.h"
@@ -16,7 +17,9 @@ namespace {
 
 using testing::CollectPes;
 using testing::HexOf;
+using testing::LargestPcrGap;
 using testing::PacketCapture;
+using testing::PcrBases;
 using testing::ReadHeader;
 using testing::ReadPts;
 using testing::SectionCrcOk;
@@ -30,7 +33,7 @@ std::vector<uint8_t> Payload(size_t n) {
 
 TsMuxer Begun(bool pcm, const std::string& name = "Osmivane") {
   TsMuxer m;
-  m.Begin(pcm, name);
+  m.Begin(pcm, name, kMakerName);
   return m;
 }
 
@@ -62,19 +65,24 @@ TEST(TsTables, PatAndPmtAreTheExactSections) {
   }
 }
 
-TEST(TsTables, SdtNamesProviderAndServiceCutByBytes) {
+// ASCII names go as they are; others get the UTF-8 table selector 0x15 that
+// DVB receivers read, and every name is cut to its byte count on a character
+// boundary, the selector included.
+TEST(TsTables, SdtNamesProviderAndServiceInUtf8CutOnCharacters) {
   struct Case {
     std::string name;
     std::string written;
   };
   const std::string longName(100, 'x');
-  // "é" is two bytes; a cut at byte 80 may fall inside it: the cut is by bytes.
-  const std::string accented = std::string(79, 'a') + "\xC3\xA9";
+  const std::string e = "\xC3\xA9";  // two bytes
   const Case cases[] = {
       {"Test Feed", "Test Feed"},
       {"", ""},
       {longName, longName.substr(0, 80)},
-      {accented, accented.substr(0, 80)},
+      {"Caf" + e, "\x15" "Caf" + e},
+      {std::string(78, 'a') + e, "\x15" + std::string(78, 'a')},       // 81 bytes with the selector
+      {std::string(77, 'a') + e + "b", "\x15" + std::string(77, 'a') + e},
+      {std::string(50, '\xFF'), "\x15" + std::string(50, '\xFF')},  // no UTF-8: kept as bytes
   };
   for (const Case& c : cases) {
     TsMuxer m = Begun(false, c.name);
@@ -185,26 +193,44 @@ INSTANTIATE_TEST_SUITE_P(
                       PesCase{65530, false, 357, 143}   // length field written modulo 65536
                       ));
 
-TEST(TsAccessUnits, PcrEvery40msAndTablesEvery100msOfStreamTime) {
+struct UnitSpacing {
+  const char* what;
+  uint64_t frames;  // per access unit
+  uint64_t rate;
+  size_t unitsPerPcr;
+  std::vector<uint64_t> tablesAt;  // sample times of the first four table repetitions
+};
+
+class TsTiming : public ::testing::TestWithParam<UnitSpacing> {};
+
+// PCRs never more than 40 ms apart, however the units fall: waiting for 40 ms
+// to pass would give 42.7 ms with AAC at 48 kHz and 46.4 ms at 44.1 kHz.
+TEST_P(TsTiming, PcrsAtMost40msApartAndTablesEvery100ms) {
+  const UnitSpacing c = GetParam();
   TsMuxer m = Begun(false);
   PacketCapture cap;
   const auto au = Payload(200);
-  std::vector<uint64_t> tablesAt, pcrAt;
-  for (uint64_t k = 0; k < 20; ++k) {
-    const uint64_t t = k * 1920;  // AAC at 48 kHz
+  std::vector<uint64_t> tablesAt, unitTimes;
+  for (uint64_t k = 0; k < 40; ++k) {
+    const uint64_t t = k * c.frames * 90000 / c.rate;
+    unitTimes.push_back(t);
     const size_t before = cap.packets.size();
     m.WriteAccessUnit(au.data(), au.size(), t, cap);
-    if (ReadHeader(cap.packets[before]).pid == kTsPatPid) tablesAt.push_back(t);
-    for (size_t i = before; i < cap.packets.size(); ++i) {
-      const auto h = ReadHeader(cap.packets[i]);
-      if (h.hasPcr) pcrAt.push_back(h.pcrBase);
-    }
+    if (ReadHeader(cap.packets[before]).pid == kTsPatPid && tablesAt.size() < 4) tablesAt.push_back(t);
   }
-  EXPECT_EQ(tablesAt, (std::vector<uint64_t>{0, 9600, 19200, 28800}));
+  EXPECT_EQ(tablesAt, c.tablesAt);
+  EXPECT_LE(LargestPcrGap(cap.packets, kTsAudioPid), kPcrInterval);
   std::vector<uint64_t> expectPcr;
-  for (uint64_t t = 0; t < 20 * 1920; t += 2 * 1920) expectPcr.push_back(t);
-  EXPECT_EQ(pcrAt, expectPcr);
+  for (size_t k = 0; k < unitTimes.size(); k += c.unitsPerPcr) expectPcr.push_back(unitTimes[k]);
+  EXPECT_EQ(PcrBases(cap.packets, kTsAudioPid), expectPcr);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Codecs, TsTiming,
+    ::testing::Values(UnitSpacing{"Aac48k", 1024, 48000, 1, {0, 9600, 19200, 28800}},
+                      UnitSpacing{"Aac44k1", 1024, 44100, 1, {0, 10448, 20897, 31346}},
+                      UnitSpacing{"Pcm", 480, 48000, 4, {0, 9000, 18000, 27000}}),
+    [](const auto& info) { return std::string(info.param.what); });
 
 TEST(TsAccessUnits, PtsAndPcrWrapAt2To33) {
   TsMuxer m = Begun(false);
@@ -226,7 +252,7 @@ TEST(TsAccessUnits, BeginRestartsCountersAndTables) {
   const auto au = Payload(1000);
   for (int k = 0; k < 3; ++k) m.WriteAccessUnit(au.data(), au.size(), k * 1920, cap);
   cap.packets.clear();
-  m.Begin(true, "Second");
+  m.Begin(true, "Second", kMakerName);
   m.WriteAccessUnit(au.data(), au.size(), 0, cap);
   EXPECT_EQ(ReadHeader(cap.packets[0]).pid, kTsPatPid);
   for (int i = 0; i < 4; ++i) EXPECT_EQ(ReadHeader(cap.packets[i]).cc, 0) << i;

@@ -78,6 +78,29 @@ inline TsHeader ReadHeader(const Packet& p) {
   return h;
 }
 
+// The PCR bases of `pid` in stream order.
+inline std::vector<uint64_t> PcrBases(const std::vector<Packet>& packets, int pid) {
+  std::vector<uint64_t> out;
+  for (const auto& p : packets) {
+    const TsHeader h = ReadHeader(p);
+    if (h.pid == pid && h.hasPcr) out.push_back(h.pcrBase);
+  }
+  return out;
+}
+
+// The largest step between successive PCRs of `pid` in 90 kHz ticks, across
+// the 2^33 wrap; broadcast analysers flag a stream whose PCRs lie more than
+// 40 ms (3600 ticks) apart. 0 with fewer than two PCRs.
+inline uint64_t LargestPcrGap(const std::vector<Packet>& packets, int pid) {
+  const std::vector<uint64_t> bases = PcrBases(packets, pid);
+  uint64_t largest = 0;
+  for (size_t i = 1; i < bases.size(); ++i) {
+    const uint64_t gap = (bases[i] - bases[i - 1]) & ((uint64_t{1} << 33) - 1);
+    if (gap > largest) largest = gap;
+  }
+  return largest;
+}
+
 // The section of a PSI packet (pointer field 0), CRC included.
 inline std::vector<uint8_t> SectionOf(const Packet& p) {
   const size_t start = 5 + p[4];

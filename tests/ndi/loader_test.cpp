@@ -48,6 +48,26 @@ std::string ProbeIn(const std::string& folder, const Env& env = {}) {
 
 TEST(NdiRuntimeLoad, UsableBesideTheTests) { EXPECT_EQ(ProbeIn(kTests), "usable"); }
 
+// A host may open the module by a path relative to its working folder and
+// change that folder before the module first needs its runtime.
+TEST(NdiRuntimeLoad, FoundBesideAModuleOpenedByARelativeOrAnAbsolutePath) {
+  const std::string module = "libndi_loader_module.so";
+  struct Case {
+    const char* what;
+    std::vector<std::string> argv;
+  };
+  const Case cases[] = {
+      {"relative", {kTests + "/ndi_module_probe", OSMIVANE_BUILD_DIR, "tests/" + module}},
+      {"relative with ./", {kTests + "/ndi_module_probe", kTests, "./" + module}},
+      {"absolute", {kTests + "/ndi_module_probe", kTests + "/" + module}},
+  };
+  for (const Case& c : cases) {
+    auto [code, output] = test::RunToEnd(c.argv, {}, 30s);
+    EXPECT_EQ(code, 0) << c.what;
+    EXPECT_EQ(output, "usable\n") << c.what;
+  }
+}
+
 TEST(NdiRuntimeLoad, MissingLibraryNamesThePathAndTheSystemError) {
   TempFolder folder;
   EXPECT_EQ(ProbeIn(folder.Path()), "The NDI runtime inside Osmivane could not be loaded (" + folder.Path() + "/" +

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <string>
 #include <thread>
@@ -310,30 +311,46 @@ TEST(PlayoutTargetLimit, TargetHeadroomAndBlocksFitTheRing) {
 }
 
 // A writer thread racing ahead of the playout, lapping it again and again:
-// the reader must resynchronise and count dropouts, and never let a frame
-// that the writer was overwriting reach an output. Every channel of a
-// written frame holds the same value, so a torn frame shows as a mismatch.
+// the reader resynchronises and counts a dropout for every lap while it
+// plays, and never lets a frame that the writer was overwriting reach an
+// output. Every channel of a written frame holds the same value, so a torn
+// frame shows as a mismatch. Left to itself the reader, paced by nothing,
+// outruns the writer, so now and then it waits (bounded) until the writer is
+// a whole ring ahead; the writer keeps writing while the reader plays.
 TEST(PlayoutConcurrency, AWriterRacingAheadNeverTearsAFrameIntoTheOutput) {
   PlayoutRig rig;
-  std::atomic<bool> done{false};
+  std::atomic<bool> stop{false};
   std::thread writer([&] {
     std::vector<float> frames(1024 * AudioRing::kChannels);
-    for (int b = 0; b < 2000; ++b) {
+    for (int b = 0; !stop.load(); ++b) {
       for (int i = 0; i < 1024; ++i) {
         const float value = static_cast<float>((b * 1024 + i) % 4096) / 4096.0f;
         for (int c = 0; c < AudioRing::kChannels; ++c) frames[static_cast<size_t>(i * AudioRing::kChannels + c)] = value;
       }
       rig.ring.WriteFrames(frames.data(), AudioRing::kChannels, 1024);
     }
-    done.store(true);
   });
-  int blocks = 0;
-  while (!done.load() || blocks < 100) {
+  int laps = 0;  // blocks begun with the playing reader lapped
+  for (int blocks = 0; blocks < 600; ++blocks) {
+    if (blocks % 50 >= 48) {  // the first lap resumes play, the second comes while playing
+      for (int i = 0; i < 10000 && rig.ring.Fill() <= rig.ring.Capacity(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+    }
+    const bool lapped = rig.state.playing && rig.ring.Fill() > rig.ring.Capacity();
+    const int before = rig.Dropouts();
     rig.Block();
-    ++blocks;
+    if (lapped) {
+      ++laps;
+      EXPECT_GT(rig.Dropouts(), before) << "a lap while playing is a dropout (block " << blocks << ")";
+      EXPECT_TRUE(rig.state.playing) << "the reader resynchronised and plays on";
+    }
     for (int i = 0; i < rig.block; ++i) ASSERT_EQ(rig.out[0][i], rig.out[1][i]) << "block " << blocks << " frame " << i;
   }
+  stop.store(true);
   writer.join();
+  EXPECT_GE(laps, 10);
+  EXPECT_GE(rig.Dropouts(), laps);
 }
 
 }  // namespace

@@ -176,13 +176,8 @@ TEST(OutputGuard, SilencesABlockWithANonFiniteOrOutOfRangeSample) {
   }
 }
 
-TEST(OutputGuard, OnUnlessTheSettingIsExactlyOff) {
-  EXPECT_TRUE(OutputGuard::FromSetting(nullptr).enabled);
-  EXPECT_TRUE(OutputGuard::FromSetting("").enabled);
-  EXPECT_TRUE(OutputGuard::FromSetting("OFF").enabled);
-  EXPECT_TRUE(OutputGuard::FromSetting("off ").enabled);
-  EXPECT_FALSE(OutputGuard::FromSetting("off").enabled);
-}
+// The guard's setting (QUORVELLAN_OUTPUT_GUARD) has its table in
+// tests/plugin/output_guard_test.cpp.
 
 #ifdef OSMIVANE_HAS_MXCSR
 TEST(DenormalGuard, FlushesDenormalsInsideAndRestoresTheControlWordOnEveryExit) {

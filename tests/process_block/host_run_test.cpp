@@ -1,6 +1,8 @@
 // The process block end to end: the real module run by the headless host
 // (build/bin/osmivane-host) as a separate process, with WAV files in and out.
-// Nothing feeds the receive ring here, so Receive mode plays silence.
+// Nothing feeds the receive ring here, so Receive mode plays silence. The
+// bit-exact pass-through of every layout is the host's own test
+// (tests/host/host_cli_test.cpp).
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -60,20 +62,6 @@ size_t Differing(const WavAudio& out, const WavAudio& in, size_t from, size_t to
     for (int c = 0; c < out.channels; ++c)
       if (silent ? At(out, f, c) != 0.0f : !SameBits(At(out, f, c), At(in, f, c))) ++differing;
   return differing;
-}
-
-TEST_F(HostRun, SendModeWithTransportsOffIsBitExactInEveryLayoutAndInPlace) {
-  for (int channels : {1, 2, 4, 6, 8}) {
-    for (bool inPlace : {false, true}) {
-      SCOPED_TRACE(::testing::Message() << channels << " channels" << (inPlace ? ", in place" : ""));
-      const WavAudio in = Tone(channels, 0.3);
-      std::vector<std::string> args = {"--set", "Mode=Send", "--set", "NDI=off", "--set", "SRT=off"};
-      if (inPlace) args.push_back("--in-place");
-      const WavAudio out = Run(in, args);
-      ASSERT_EQ(out.samples.size(), in.samples.size());
-      EXPECT_EQ(Differing(out, in, 0, in.Frames(), false), 0u);
-    }
-  }
 }
 
 // The framework takes a parameter change for the whole block that holds it,

@@ -146,12 +146,23 @@ TEST(MakeSrtAddress, WritesSchemeHostAndPort) {
   EXPECT_EQ(MakeSrtAddress("192.168.1.5", 9000), "srt://192.168.1.5:9000");
 }
 
-TEST(MakeSrtCallerUrl, AddsModeAndTheEncodedKeysThatAreSet) {
-  EXPECT_EQ(MakeSrtCallerUrl("10.0.0.2", 9001, "", ""), "srt://10.0.0.2:9001?mode=caller");
-  EXPECT_EQ(MakeSrtCallerUrl("10.0.0.2", 9001, "live/1", ""),
-            "srt://10.0.0.2:9001?mode=caller&streamid=live%2F1");
-  EXPECT_EQ(MakeSrtCallerUrl("10.0.0.2", 9001, "", "pass word1"),
-            "srt://10.0.0.2:9001?mode=caller&passphrase=pass%20word1");
+TEST(MakeSrtCallerUrl, WritesValuesRawButForWhatWouldEndOrSplitTheQuery) {
+  struct Case {
+    const char* streamId;
+    const char* passphrase;
+    const char* url;
+  } cases[] = {
+      {"", "", "srt://10.0.0.2:9001?mode=caller"},
+      {"live/1", "", "srt://10.0.0.2:9001?mode=caller&streamid=live/1"},
+      {"", "pass word!1", "srt://10.0.0.2:9001?mode=caller&passphrase=pass word!1"},
+      {"#!::r=live/a,m=publish", "", "srt://10.0.0.2:9001?mode=caller&streamid=#!::r=live/a,m=publish"},
+      {"caf\xC3\xA9@studio", "", "srt://10.0.0.2:9001?mode=caller&streamid=caf\xC3\xA9@studio"},
+      {"a&b=c", "100% sure?", "srt://10.0.0.2:9001?mode=caller&streamid=a%26b=c&passphrase=100%25 sure?"},
+      {"tab\there", "", "srt://10.0.0.2:9001?mode=caller&streamid=tab%09here"},
+      {"", "ends in two  ", "srt://10.0.0.2:9001?mode=caller&passphrase=ends in two%20%20"},
+      {"inner space ", "x", "srt://10.0.0.2:9001?mode=caller&streamid=inner space &passphrase=x"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(MakeSrtCallerUrl("10.0.0.2", 9001, c.streamId, c.passphrase), c.url);
 }
 
 TEST(MakeSrtCallerUrl, ComesBackUnchangedThroughTheParser) {
@@ -163,6 +174,8 @@ TEST(MakeSrtCallerUrl, ComesBackUnchangedThroughTheParser) {
       {"#!::r=live/feed,m=publish", "correct horse battery"},
       {"Caf\xC3\xA9 & Bar=1", "p\xC3\xA4sswort-%41+?"},
       {"a", "0123456789012345678901234567890123456789012345678901234567890123456789012345678"},
+      {"100%25 & more", " leading and trailing  "},
+      {"  ", "a%41+b"},
   };
   for (const Case& c : cases) {
     const SrtUrl url = ParseSrtUrl(MakeSrtCallerUrl("192.168.7.40", 4321, c.streamId, c.passphrase));

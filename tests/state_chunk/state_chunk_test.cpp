@@ -276,7 +276,53 @@ TEST(StateChunk, ChunkCutInsideTheSendStreamIdFailsAfterApplyingWhatCameBefore) 
   EXPECT_EQ(p->GetSendSettings().srtHost, "");
 }
 
-// Damaged chunks: each case fails as a whole and leaves no trace under the
+// A chunk broken in one part applies the parts before it, in order, and is
+// refused.
+TEST(StateChunk, ABreakAppliesOnlyThePartsBeforeIt) {
+  const auto values = [](ChunkBuilder& b, int count) {
+    b.Int(kNumParams);
+    for (int i = 0; i < count; ++i) b.Double(i == kSrtPort ? 7001.0 : 1.0);
+  };
+  struct Case {
+    const char* what;
+    std::function<void(ChunkBuilder&)> build;
+    bool accent, firstValue, allValues, presetName, send;
+  } cases[] = {
+      {"header", [](ChunkBuilder& b) { b.Int(kMarker).Int(3).Int(2).Int(880).Int(562).Str("Cut").Int(0); },
+       false, false, false, false, false},
+      {"values", [&](ChunkBuilder& b) { b.Header(3, 2, 880, 562, "Cut"); values(b, 3); },
+       true, true, false, false, false},
+      {"send texts",
+       [&](ChunkBuilder& b) {
+         b.Header(3, 2, 880, 562, "Cut");
+         values(b, kNumParams);
+         b.Int(0).Str("host").Int(40);
+       },
+       true, true, true, true, false},
+      {"receive texts",
+       [&](ChunkBuilder& b) {
+         b.Header(3, 2, 880, 562, "Cut");
+         values(b, kNumParams);
+         b.Int(0).Str("host").Str("id").Str("").Int(0).Str("source").Int(40);
+       },
+       true, true, true, true, true},
+  };
+  for (const Case& c : cases) {
+    ChunkBuilder b;
+    c.build(b);
+    auto p = NewPlugin();
+    const double defaultPort = p->GetParam(kSrtPort)->GetDefault();
+    EXPECT_EQ(p->UnserializeState(b.chunk, 0), -1) << c.what;
+    EXPECT_EQ(p->AccentIndex() == 2, c.accent) << c.what;
+    EXPECT_EQ(p->Value(kBypass) == 1.0, c.firstValue) << c.what;
+    EXPECT_EQ(p->Value(kSrtPort), c.allValues ? 7001.0 : defaultPort) << c.what;
+    EXPECT_EQ(p->CurrentPresetName() == "Cut", c.presetName) << c.what;
+    EXPECT_EQ(p->GetSendSettings().srtHost == "host", c.send) << c.what;
+    EXPECT_EQ(p->GetReceiveSettings().ndiSourceName, "") << c.what;
+  }
+}
+
+// Damaged chunks: each case is refused and leaves no trace under the
 // sanitizers.
 TEST(StateChunk, DamagedChunksFail) {
   const auto body = [](ChunkBuilder& b) { b.Values(kNumParams, 0).Int(0); };

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <mutex>
 #include <vector>
 
@@ -28,7 +29,7 @@ std::string ExecutablePath() {
 
 // The path of the object that holds ModuleAnchor: a shared library as the
 // dynamic loader opened it, or the executable when we are linked into one.
-std::string OwnModulePath() {
+std::string LoadedModulePath() {
   Dl_info info{};
   link_map* map = nullptr;
   if (dladdr1(reinterpret_cast<void*>(&ModuleAnchor), &info, reinterpret_cast<void**>(&map), RTLD_DL_LINKMAP) == 0 ||
@@ -40,6 +41,22 @@ std::string OwnModulePath() {
   if (path.size() >= kPathBufferSize) return {};
   return path;
 }
+
+// The loader records the path the host gave to dlopen, which may be relative
+// to the host's working folder at that moment. It is made absolute while the
+// module is being loaded (static initialisation), before any host code can
+// change that folder.
+std::string AbsoluteModulePath() {
+  std::string path = LoadedModulePath();
+  if (path.empty() || path.front() == '/') return path;
+  std::error_code error;
+  std::filesystem::path absolute = std::filesystem::absolute(path, error);
+  if (error) return {};
+  path = absolute.lexically_normal().string();
+  return path.size() < kPathBufferSize ? path : std::string();
+}
+
+const std::string kOwnModulePath = AbsoluteModulePath();
 
 // dlopen leaves no error number, so the system's reason for a file that
 // cannot be opened comes from opening it; 0 when it opens.
@@ -92,7 +109,7 @@ std::optional<std::string> NdiRuntimePathFor(std::string_view modulePath) {
 }
 
 void* LoadNdiRuntime(std::string& error) {
-  std::optional<std::string> path = NdiRuntimePathFor(OwnModulePath());
+  std::optional<std::string> path = NdiRuntimePathFor(kOwnModulePath);
   if (!path) {
     error = kOwnFilesMissing;
     return nullptr;

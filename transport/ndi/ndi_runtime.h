@@ -30,7 +30,9 @@ inline constexpr const char* kNdiEntryName = "NDIlib_v6_3_load";
 std::optional<std::string> NdiRuntimePathFor(std::string_view modulePath);
 
 // The address of the entry point, or null with the reason written to error.
-// Never searches the library path.
+// Looks beside our own module, whose path was made absolute when the module
+// was loaded (a host may open it by a relative path and change its working
+// folder later). Never searches the library path.
 void* LoadNdiRuntime(std::string& error);
 
 struct NdiRuntime {

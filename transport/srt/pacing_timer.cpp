@@ -45,6 +45,8 @@ void PacingTimer::Wait() {
   }
 }
 
+int64_t PacingTimer::DeadlineNs() const { return ToNs(mDeadline); }
+
 bool RaiseThreadPriority() {
   const pid_t tid = static_cast<pid_t>(syscall(SYS_gettid));
   errno = 0;

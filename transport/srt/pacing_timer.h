@@ -23,6 +23,8 @@ class PacingTimer {
   explicit PacingTimer(int64_t periodNs = kDefaultPeriodNs);
   // Sleeps until the next deadline (at once when it has passed).
   void Wait();
+  // The deadline the last Wait slept until, in nanoseconds on the monotonic clock.
+  int64_t DeadlineNs() const;
 
  private:
   int64_t mPeriodNs;

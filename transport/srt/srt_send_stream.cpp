@@ -30,7 +30,7 @@ bool SrtSendStream::Configure(const SrtStreamFormat& f, int inputRate, std::stri
 }
 
 void SrtSendStream::Begin() {
-  muxer.Begin(format.pcm, format.serviceName);
+  muxer.Begin(format.pcm, format.serviceName, format.providerName);
   outputSampleCount = 0;
   pcmFrameCount = 0;
   datagramFill = 0;

@@ -13,6 +13,7 @@ struct SrtStreamFormat {
   int outputRate = 48000;         // PCM: 48000; AAC: 44100 or 48000
   int kbps = 0;                   // AAC bitrate; 0 = automatic (96 mono, 192 otherwise)
   std::string serviceName = "Osmivane";
+  std::string providerName;  // the SDT's provider: the plug-in's maker (kMakerName)
 
   int PcmChannels() const { return channels + (channels & 1); }  // 302M carries pairs
   int AacKbps() const { return kbps > 0 ? kbps : (channels == 1 ? 96 : 192); }

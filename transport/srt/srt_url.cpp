@@ -36,6 +36,15 @@ int HexValue(char c) {
   return -1;
 }
 
+// "%" and the byte in two upper-case hexadecimal digits.
+void AppendEscape(std::string& out, char c) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  const auto byte = static_cast<unsigned char>(c);
+  out.push_back('%');
+  out.push_back(kHex[byte >> 4]);
+  out.push_back(kHex[byte & 0x0F]);
+}
+
 std::string_view Trim(std::string_view text) {
   while (!text.empty() && IsSpace(text.front())) text.remove_prefix(1);
   while (!text.empty() && IsSpace(text.back())) text.remove_suffix(1);
@@ -164,19 +173,15 @@ std::string PercentDecode(std::string_view text) {
 }
 
 std::string PercentEncode(std::string_view text) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
   std::string out;
   out.reserve(text.size());
   for (char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
     const bool kept = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || IsDigit(c) || c == '-' ||
                       c == '.' || c == '_' || c == '~';
     if (kept) {
       out.push_back(c);
     } else {
-      out.push_back('%');
-      out.push_back(kHex[byte >> 4]);
-      out.push_back(kHex[byte & 0x0F]);
+      AppendEscape(out, c);
     }
   }
   return out;
@@ -186,11 +191,30 @@ std::string MakeSrtAddress(std::string_view host, int32_t port) {
   return std::string(kScheme) + std::string(host) + ":" + std::to_string(port);
 }
 
+std::string EncodeQueryValue(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    if (c == '&' || c == '%' || IsControl(c)) {
+      AppendEscape(out, c);
+    } else {
+      out.push_back(c);
+    }
+  }
+  return out;
+}
+
 std::string MakeSrtCallerUrl(std::string_view host, int32_t port, std::string_view streamId,
                              std::string_view passphrase) {
   std::string url = MakeSrtAddress(host, port) + "?mode=caller";
-  if (!streamId.empty()) url += "&streamid=" + PercentEncode(streamId);
-  if (!passphrase.empty()) url += "&passphrase=" + PercentEncode(passphrase);
+  if (!streamId.empty()) url += "&streamid=" + EncodeQueryValue(streamId);
+  if (!passphrase.empty()) url += "&passphrase=" + EncodeQueryValue(passphrase);
+  // A pasted address loses the white space at its end; the last value keeps
+  // its trailing spaces as escapes.
+  size_t spaces = 0;
+  while (spaces < url.size() && url[url.size() - 1 - spaces] == ' ') ++spaces;
+  url.resize(url.size() - spaces);
+  for (size_t i = 0; i < spaces; ++i) AppendEscape(url, ' ');
   return url;
 }
 

@@ -45,9 +45,18 @@ std::string PercentEncode(std::string_view text);
 // "srt://" + host + ":" + port. The host is written as given (no brackets).
 std::string MakeSrtAddress(std::string_view host, int32_t port);
 
+// A query value as the peers people call from read it: ffmpeg and
+// srt-live-transmit take query values literally (no percent decoding), so
+// every byte is written as it is except those that would end or split the
+// query or that ParseSrtUrl refuses: "&", "%" and control bytes become "%XX".
+std::string EncodeQueryValue(std::string_view text);
+
 // The address the other side pastes to call this listener:
 // MakeSrtAddress + "?mode=caller", then "&streamid=" and "&passphrase=" with
-// their percent-encoded values when they are not empty.
+// EncodeQueryValue of their values when they are not empty; spaces at the very
+// end are escaped too, since a pasted address is trimmed. ffmpeg and
+// srt-live-transmit read back the same bytes unless a value holds "&", "%" or
+// a control byte; ParseSrtUrl always does.
 std::string MakeSrtCallerUrl(std::string_view host, int32_t port, std::string_view streamId,
                              std::string_view passphrase);
 

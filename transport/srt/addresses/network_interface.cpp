@@ -8,14 +8,17 @@ namespace {
 
 // Fragments of virtual adapters' names, lower case. The first 23 are the
 // names other systems give them; the rest are this platform's usual ones
-// (veth pairs, libvirt and container bridges, WireGuard, LXC, Podman).
-constexpr std::array<std::string_view, 29> kVirtualFragments = {
+// (veth pairs, libvirt and container bridges, LXC, Podman). WireGuard's "wg"
+// is too short to match anywhere: see IsWireGuardName.
+constexpr std::array<std::string_view, 28> kVirtualFragments = {
     "vethernet", "wsl",       "hyper-v", "virtualbox", "vboxnet",   "vmware",
     "vmnet",     "vnic",      "parallels", "docker",   "bridge",    "utun",
     "tun",       "tap",       "ppp",     "ipsec",      "vpn",       "tailscale",
     "wireguard", "zerotier",  "awdl",    "llw",        "loopback",
-    "veth",      "virbr",     "br-",     "wg",         "lxcbr",     "podman",
+    "veth",      "virbr",     "br-",     "lxcbr",      "podman",
 };
+
+bool IsAsciiAlnum(char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }
 
 std::string LowerAscii(std::string_view text) {
   std::string lower(text);
@@ -41,10 +44,24 @@ bool IsPrivate172(std::string_view address) {
   return i > 4 && octet >= 16 && octet <= 31;
 }
 
+// WireGuard's names by their form, in lower case: a name that starts with
+// "wg" ("wg0", "wg-office"), or a word "wg" followed by a digit ("home-wg1").
+// "wg" inside another word (a USB adapter "enxwg…") is no WireGuard name.
+bool IsWireGuardName(std::string_view lower) {
+  if (StartsWith(lower, "wg")) return true;
+  for (size_t at = lower.find("wg"); at != std::string_view::npos; at = lower.find("wg", at + 1)) {
+    const bool startsWord = !IsAsciiAlnum(lower[at - 1]);
+    const bool digitFollows = at + 2 < lower.size() && lower[at + 2] >= '0' && lower[at + 2] <= '9';
+    if (startsWord && digitFollows) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 bool IsVirtualInterfaceName(std::string_view name) {
   const std::string lower = LowerAscii(name);
+  if (IsWireGuardName(lower)) return true;
   return std::any_of(kVirtualFragments.begin(), kVirtualFragments.end(),
                      [&](std::string_view fragment) { return lower.find(fragment) != std::string::npos; });
 }

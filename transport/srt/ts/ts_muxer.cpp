@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/utf8_cut.h"
 #include "transport/srt/ts/psi_section.h"
 #include "transport/srt/ts/ts_constants.h"
 
@@ -71,16 +72,35 @@ size_t AdaptationSize(size_t remaining, bool pcr) {
   return pcr ? kPcrFieldSize : 0;
 }
 
+// A DVB text without a leading character-table byte is read in the default
+// Latin table; 0x15 selects UTF-8. ASCII reads the same either way and keeps
+// no selector.
+constexpr char kUtf8TableSelector = 0x15;
+
+bool IsAscii(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// A name as the SDT carries it, at most `maxBytes` with its selector, cut on
+// a character boundary.
+std::string DvbName(std::string_view name, size_t maxBytes) {
+  if (IsAscii(name)) return std::string(CutUtf8(name, maxBytes));
+  std::string field(1, kUtf8TableSelector);
+  field += CutUtf8(name, maxBytes - 1);
+  return field;
+}
+
 }  // namespace
 
-void TsMuxer::Begin(bool pcm, std::string_view serviceName) {
+void TsMuxer::Begin(bool pcm, std::string_view serviceName, std::string_view providerName) {
   mPcm = pcm;
-  mServiceName.assign(serviceName);
-  mProviderName = "Quorvellan";
+  mServiceName = DvbName(serviceName, kMaxServiceBytes);
+  mProviderName = DvbName(providerName, kMaxProviderBytes);
   mCounters = {};
   mForceTables = true;
   mTablesSent = false;
   mPcrSent = false;
+  mLastUnitTime = 0;
 }
 
 uint8_t TsMuxer::NextCounter(uint16_t pid) {
@@ -102,7 +122,13 @@ void TsMuxer::WriteAccessUnit(const uint8_t* payload, size_t size, uint64_t t, T
     mTablesSent = true;
     mLastTablesTime = t;
   }
-  const bool withPcr = !(mPcrSent && t < mLastPcrTime + kPcrInterval);
+  // A PCR whenever the next unit, as far from this one as this one is from
+  // the last, would lie more than 40 ms after the last PCR: waiting until 40 ms
+  // have passed would leave gaps of up to 40 ms plus a unit (42.7 ms for AAC at
+  // 48 kHz), which broadcast analysers flag.
+  const uint64_t spacing = t - mLastUnitTime;
+  mLastUnitTime = t;
+  const bool withPcr = !mPcrSent || t + spacing > mLastPcrTime + kPcrInterval;
   if (withPcr) {
     mLastPcrTime = t;
     mPcrSent = true;
@@ -134,9 +160,9 @@ void TsMuxer::WritePmt(TsPacketSink& out) {
 }
 
 void TsMuxer::WriteSdt(TsPacketSink& out) {
-  // Names are cut by bytes, not characters, to fit one packet.
-  const size_t p = std::min(mProviderName.size(), kMaxProviderBytes);
-  const size_t sn = std::min(mServiceName.size(), kMaxServiceBytes);
+  // Both names were made to fit one packet when the stream began.
+  const size_t p = mProviderName.size();
+  const size_t sn = mServiceName.size();
   const size_t loop = 5 + p + sn;
   uint8_t s[160];
   size_t n = sizeof(kSdtHead);

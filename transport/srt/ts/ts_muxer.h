@@ -1,8 +1,8 @@
 #pragma once
 // TsMuxer: writes the one-program transport stream of the SRT sender: PAT, PMT
 // and a DVB SDT naming the service, then each access unit as one PES packet on
-// the audio PID, with a PCR at most every 40 ms of stream time and the tables
-// again every 100 ms.
+// the audio PID, with PCRs never more than 40 ms of stream time apart and the
+// tables again every 100 ms.
 //
 // Used by one thread (the sender's); holds no buffers of its own beyond one
 // 188-byte packet on the stack per call, so nothing is allocated per packet.
@@ -19,12 +19,14 @@ namespace osmivane::srt {
 
 class TsMuxer {
  public:
+  // The SDT's names, in bytes with their character-table selector.
   static constexpr size_t kMaxProviderBytes = 40;
   static constexpr size_t kMaxServiceBytes = 80;
 
-  // Restarts the stream for a new connection: codec, service name, counters
-  // from 0, tables and a PCR due with the next access unit.
-  void Begin(bool pcm, std::string_view serviceName);
+  // Restarts the stream for a new connection: codec, the SDT's service and
+  // provider names, counters from 0, tables and a PCR due with the next
+  // access unit.
+  void Begin(bool pcm, std::string_view serviceName, std::string_view providerName);
 
   // One access unit (an ADTS frame, or a 302M packet of 480 frames) at sample
   // time `t` (90 kHz ticks): tables when due, then one PES, with a PCR when due.
@@ -46,14 +48,17 @@ class TsMuxer {
   uint8_t NextCounter(uint16_t pid);
 
   bool mPcm = false;
+  // As the SDT carries them: cut to their byte counts on a character
+  // boundary, with the UTF-8 selector when not plain ASCII.
   std::string mServiceName;
-  std::string mProviderName = "Quorvellan";
+  std::string mProviderName;
   std::array<uint8_t, 4> mCounters{};  // continuity counters, 0..15, by Slot
   bool mForceTables = true;
   bool mTablesSent = false;
   bool mPcrSent = false;
   uint64_t mLastTablesTime = 0;
   uint64_t mLastPcrTime = 0;
+  uint64_t mLastUnitTime = 0;  // sample time of the previous access unit
 };
 
 }  // namespace osmivane::srt
