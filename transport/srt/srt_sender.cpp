@@ -77,7 +77,7 @@ class SrtSender::Worker {
   void TakeSettings();
   void FollowRateAndChannels();
   void Configure();
-  // Each returns true when the pass blocked in a name lookup.
+  // True when the step looked a name up (which may have blocked).
   bool CallerStep(double now);
   void StartCall(double now, bool& blocked);
   void WatchCall(double now);
