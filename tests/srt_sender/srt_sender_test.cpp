@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "tests/srt_sender/srt_peer.h"
 #include "transport/srt/peer_address.h"
 #include "transport/srt/srt_startup_guard.h"
@@ -195,6 +198,45 @@ TEST_F(SrtSenderTest, ListeningOnAPortTakenByAnotherListenerRetries) {
   sender.Start(Listener(port));
   ASSERT_TRUE(StatusBecomes(kSrtSendRetrying));
   EXPECT_EQ(sender.Error().rfind("Cannot listen on port " + std::to_string(port) + " (", 0), 0u) << sender.Error();
+}
+
+// A name lookup that takes a second and finds nothing.
+bool SlowLookup(const std::string&, int, PeerAddress&, bool& lookedUp) {
+  std::this_thread::sleep_for(1s);
+  lookedUp = true;
+  return false;
+}
+
+TEST(SrtSenderLookup, ASlowLookupLeavesNoExtraLatencyInTheRing) {
+  SrtStartupGuard library;
+  SrtSender sender(SlowLookup);
+  std::atomic<bool> stop{false};
+  // The host's audio thread: 480 frames every 10 ms.
+  std::thread feeder([&] {
+    std::vector<double> channel(480, 0.25);
+    const double* inputs[2] = {channel.data(), channel.data()};
+    auto next = std::chrono::steady_clock::now();
+    while (!stop.load()) {
+      sender.Tap().Write(inputs, 2, 480, 1.0f);
+      next += 10ms;
+      std::this_thread::sleep_until(next);
+    }
+  });
+  SrtSettings s;
+  s.host = "slow.example";
+  s.port = 9000;
+  sender.SetRate(48000);
+  sender.SetLatency(0.04);
+  sender.Start(s);
+  EXPECT_TRUE(WaitFor([&] { return sender.Status() == kSrtSendRetrying; }, 3s));
+  EXPECT_EQ(sender.Error(), "Cannot find slow.example.");
+  std::this_thread::sleep_for(500ms);  // between two attempts, 2 s apart
+  // The second the worker spent in the lookup is not kept as latency: the
+  // ring holds about the 40 ms target again (it would hold half a second
+  // more if the clock had gone on from before the lookup).
+  EXPECT_LT(sender.Tap().Ring()->Fill(), 48000u / 10);
+  stop.store(true);
+  feeder.join();
 }
 
 TEST(PeerAddress, NumbersAreTakenAsTheyAreAndNamesResolveToIpv4) {

@@ -211,7 +211,7 @@ bool SrtSender::Worker::CallerStep(double now) {
 
 void SrtSender::Worker::StartCall(double now, bool& blocked) {
   PeerAddress peer;
-  if (!ResolvePeerAddress(mSettings.host, mSettings.port, peer, blocked)) {
+  if (!mSender.mResolve(mSettings.host, mSettings.port, peer, blocked)) {
     FailAndRetry("Cannot find " + mSettings.host + ".", now);
     return;
   }

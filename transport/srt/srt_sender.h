@@ -32,6 +32,7 @@
 #include <thread>
 
 #include "engine/send_tap.h"
+#include "transport/srt/peer_address.h"
 #include "transport/srt/send_clock.h"
 #include "transport/srt/srt_send_stream.h"
 #include "transport/srt/srt_settings.h"
@@ -69,7 +70,11 @@ class SrtSender {
   // A pass longer than this blocked (a name lookup): the clock starts afresh.
   static constexpr double kBlockedPassSeconds = 0.02;
 
-  SrtSender() = default;
+  // How a caller finds its receiver's address: ResolvePeerAddress, or a
+  // stand-in of the same shape in tests.
+  using PeerResolver = bool (*)(const std::string& host, int port, PeerAddress& out, bool& lookedUp);
+
+  explicit SrtSender(PeerResolver resolve = ResolvePeerAddress) : mResolve(resolve) {}
   // Stops the worker; a worker still joinable after that is a fatal error.
   ~SrtSender();
   SrtSender(const SrtSender&) = delete;
@@ -115,6 +120,7 @@ class SrtSender {
 
   // The tap comes first: the audio thread reaches the sender through it.
   SendTap mTap;
+  const PeerResolver mResolve;
   std::atomic<double> mRate{48000.0};
   std::atomic<double> mLatency{0.04};
   std::thread mThread;
