@@ -1,8 +1,9 @@
 // End to end: the real module in the headless host, in Send mode with SRT on,
 // streams the track; real peers in other processes receive it on 127.0.0.1.
-// ffmpeg listens for our caller (AAC), calls our listener with a passphrase
-// and a stream id (SMPTE 302M, compared bit for bit with what the host fed
-// the plug-in), and srt-live-transmit relays the stream as it was sent.
+// ffmpeg listens for our caller (AAC stereo, 302M with 8 channels), calls
+// our listener with a passphrase and a stream id (SMPTE 302M, compared bit
+// for bit with what the host fed the plug-in), and srt-live-transmit relays
+// the stream as it was sent.
 
 #include <gtest/gtest.h>
 
@@ -90,18 +91,29 @@ void ExpectTone(const host::WavAudio& audio, int channels) {
   }
 }
 
-TEST_F(SrtPeerHostTest, FfmpegListeningRecordsOurAacTone) {
-  const int port = FreeUdpPort();
-  const std::string url = "srt://127.0.0.1:" + std::to_string(port) + "?mode=listener&listen_timeout=20000000";
-  ChildProcess ffmpeg = Ffmpeg(url, Path("aac.wav"));
-  std::this_thread::sleep_for(300ms);  // ffmpeg binds before we call
-  ChildProcess host(Host(8, {"--set", "SRT port=" + std::to_string(port), "--text", "send-srt-host=127.0.0.1"}),
-                    HostEnv());
-  const std::string sending = WaitForStatus(host, "srt sender: sending");
-  EXPECT_NE(sending.find("peer \"127.0.0.1:" + std::to_string(port) + "\""), std::string::npos) << host.Output();
-  ASSERT_EQ(ffmpeg.Wait(30s), 0);
-  ExpectTone(ReadWav(Path("aac.wav")), 2);
-  EXPECT_EQ(host.Wait(30s), 0);
+TEST_F(SrtPeerHostTest, FfmpegListeningRecordsOurStreamAsTheTone) {
+  struct Case {
+    const char* codec;
+    int trackChannels, streamChannels;
+  };
+  // An 8-channel track: the sender knows the count from its first pass, so
+  // ffmpeg (which takes one peer and ends) gets the 8-channel stream.
+  for (const Case c : {Case{"AAC", 2, 2}, Case{"PCM", 8, 8}}) {
+    SCOPED_TRACE(std::string(c.codec) + ", " + std::to_string(c.trackChannels) + " channels");
+    const int port = FreeUdpPort();
+    const std::string url = "srt://127.0.0.1:" + std::to_string(port) + "?mode=listener&listen_timeout=20000000";
+    ChildProcess ffmpeg = Ffmpeg(url, Path("recorded.wav"));
+    std::this_thread::sleep_for(300ms);  // ffmpeg binds before we call
+    ChildProcess host(Host(7, {"--channels", std::to_string(c.trackChannels), "--set",
+                               std::string("SRT codec=") + c.codec, "--set", "SRT port=" + std::to_string(port),
+                               "--text", "send-srt-host=127.0.0.1"}),
+                      HostEnv());
+    const std::string sending = WaitForStatus(host, "srt sender: sending");
+    EXPECT_NE(sending.find("peer \"127.0.0.1:" + std::to_string(port) + "\""), std::string::npos) << host.Output();
+    ASSERT_EQ(ffmpeg.Wait(30s), 0);
+    ExpectTone(ReadWav(Path("recorded.wav")), c.streamChannels);
+    EXPECT_EQ(host.Wait(30s), 0);
+  }
 }
 
 // 24-bit value of a float sample as SMPTE 302M packs it.
