@@ -20,6 +20,15 @@ set(OSMIVANE_MODULE_DIR ${OSMIVANE_BUNDLE_DIR}/Contents/x86_64-linux)
 
 include(GoogleTest)
 
+# Every test runs with the plug-in's update check kept on this computer: its
+# feed at a loopback port where nothing answers, never through a proxy, and
+# its data folder in the build tree rather than the user's. Tests of the
+# update check set their own values on top.
+set(OSMIVANE_TEST_ENVIRONMENT
+  "QUORVELLAN_UPDATES_URL=http://127.0.0.1:9/updates.json"
+  "QUORVELLAN_LICENCE_DIR=${CMAKE_BINARY_DIR}/test-licences"
+  "no_proxy=127.0.0.1")
+
 # Adds every subfolder of the current folder that has a CMakeLists.txt, in name order.
 function(osmivane_add_subfolders)
   file(GLOB children LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*)
@@ -51,6 +60,24 @@ function(osmivane_add_gtest name)
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
     PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS "${T_LABELS}")
+  # The discovery script cannot carry a list-valued property, so a script of
+  # our own, run by CTest after it, sets the environment on the tests it
+  # listed in ${name}_TESTS, and in CTest's own environment too, which every
+  # test inherits: a name the list cannot hold (an unbalanced bracket) is
+  # covered as well.
+  set(environment_script ${CMAKE_CURRENT_BINARY_DIR}/${name}_environment.cmake)
+  set(environment_text "")
+  foreach(assignment ${OSMIVANE_TEST_ENVIRONMENT})
+    string(REGEX REPLACE "=.*" "" variable "${assignment}")
+    string(REGEX REPLACE "^[^=]*=" "" value "${assignment}")
+    string(APPEND environment_text "set(ENV{${variable}} \"${value}\")\n")
+  endforeach()
+  file(WRITE ${environment_script}
+    "${environment_text}"
+    "if(${name}_TESTS)\n"
+    "  set_tests_properties(\${${name}_TESTS} PROPERTIES ENVIRONMENT \"${OSMIVANE_TEST_ENVIRONMENT}\")\n"
+    "endif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${environment_script})
 endfunction()
 
 # osmivane_add_benchmark(NAME SOURCES ... LIBS ...): a Google Benchmark program in build/bench.

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 
+#include "platform/appdata/local_app_data.h"
 #include "plugin/display_functions.h"
 #include "plugin/plugin_identity.h"
+#include "services/updates/maker_data_folder.h"
 
 namespace osmivane {
 
@@ -31,11 +33,35 @@ iplug::Config OsmivaneConfig() {
   return config;
 }
 
+namespace {
+
+quorvellan::updates::UpdateCheckConfig UpdateCheckConfigForOsmivane() {
+  quorvellan::updates::UpdateCheckConfig config;
+  config.productKey = "osmivane";
+  config.currentVersion = kVersionText;
+  // No local application-data folder (no home): no folder, so nothing is
+  // kept or fetched rather than kept below the current folder.
+  if (const auto base = quorvellan::platform::LocalAppDataFolder()) {
+    config.folder = quorvellan::updates::MakerDataFolder(base->string());
+  }
+  config.feedUrl = std::string(quorvellan::updates::kMakerSiteAddress) + "/updates.json";
+  return config;
+}
+
+std::string UpdateStatusLine(const quorvellan::updates::UpdateState& state) {
+  if (!state.enabled) return "update check: off";
+  if (!state.result) return "update check: none";
+  return "update check: " + state.result->version + " at " + state.result->url;
+}
+
+}  // namespace
+
 Osmivane::Osmivane(const iplug::InstanceInfo& info)
     : iplug::IPlugVST3(info, OsmivaneConfig()),
       mReceiveRing(std::make_unique<AudioRing>(AudioRing::kDefaultCapacity)),
       mOutputGuard(OutputGuard::FromEnvironment()) {
   InitParameters();
+  mUpdateCheck = quorvellan::updates::UpdateCheck::Make(UpdateCheckConfigForOsmivane());
   // The editor hooks: no graphics layer yet, so the module offers no view and
   // these are never called.
   // The graphics object, made at EditorScale, comes with the graphics layer.
@@ -48,6 +74,9 @@ Osmivane::~Osmivane() {
   // the taps are disabled so the audio thread would feed nothing.
   mNdiSender.Stop();
   mSrtSender.Stop();
+  // Joins the update check's worker; a fetch in progress ends within the
+  // HTTP client's total bound.
+  mUpdateCheck.reset();
 }
 
 void Osmivane::InitParameters() {
@@ -131,6 +160,7 @@ std::string Osmivane::GetStatusLines() const {
   lines += "output guard: " + std::string(mOutputGuard.enabled ? "on" : "off") + "\n";
   lines += HostStatusLines();
   lines += TransportStatusLines();
+  lines += UpdateStatusLine(mUpdateCheck->State()) + "\n";
   return lines;
 }
 

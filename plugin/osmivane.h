@@ -32,6 +32,7 @@
 #include "plugin/block_parameters.h"
 #include "plugin/parameters.h"
 #include "plugin/text_settings.h"
+#include "services/updates/update_check.h"
 #include "transport/ndi/ndi_sender.h"
 #include "transport/srt/apply_srt_url.h"
 #include "transport/srt/addresses/local_addresses.h"
@@ -244,8 +245,10 @@ class Osmivane final : public iplug::IPlugVST3, private srt::SrtUrlParameterSink
   std::optional<std::string> mPendingSaveName;
   std::array<int, 2> mStoredEditorSize{0, 0};
   OutputGuard mOutputGuard;
-  // The update check (one per instance, shared pointer) lands with the
-  // maker services.
+  // Made by the constructor, released by the destructor after the
+  // transports; its worker runs on its own thread. The editor reads it on the
+  // UI thread through its own lock.
+  std::shared_ptr<quorvellan::updates::UpdateCheck> mUpdateCheck;
   std::atomic<int> mAccentIndex{kDawColourAccent};
   std::atomic<bool> mRebuildUI{false};
   // Written by the layout on the UI thread, compared by OnParamChangeUI,

@@ -11,6 +11,7 @@ mkdir -p "$(dirname "$out")"
 # Keep the update check on this machine.
 export QUORVELLAN_LICENCE_DIR="$build/demo/licences"
 export QUORVELLAN_UPDATES_URL="http://127.0.0.1:9/updates.json"
+export no_proxy=127.0.0.1
 
 echo "== The module as a host sees it"
 "$host" info "$bundle" | sed -n 1,12p  # sed reads to the end: no SIGPIPE under pipefail

@@ -26,6 +26,10 @@ class Descriptor {
 }  // namespace
 
 std::optional<std::string> ReadWholeFile(const std::filesystem::path& path) {
+  return ReadWholeFile(path, kWholeFileMaxBytes);
+}
+
+std::optional<std::string> ReadWholeFile(const std::filesystem::path& path, size_t maxBytes) {
   // Non-blocking so that a pipe or device under the name cannot hold the
   // caller in open(); regular files ignore the flag.
   const Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
@@ -34,7 +38,7 @@ std::optional<std::string> ReadWholeFile(const std::filesystem::path& path) {
   if (::fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
 
   // One byte beyond the ceiling tells an oversized file from one that fits.
-  std::string content(kWholeFileMaxBytes + 1, '\0');
+  std::string content(maxBytes + 1, '\0');
   size_t filled = 0;
   while (filled < content.size()) {
     const ssize_t n = ::read(file.Get(), content.data() + filled, content.size() - filled);
@@ -43,7 +47,7 @@ std::optional<std::string> ReadWholeFile(const std::filesystem::path& path) {
     if (n == 0) break;
     filled += static_cast<size_t>(n);
   }
-  if (filled > kWholeFileMaxBytes) return std::nullopt;
+  if (filled > maxBytes) return std::nullopt;
   content.resize(filled);
   return content;
 }

@@ -18,5 +18,8 @@ inline constexpr size_t kWholeFileMaxBytes = 65536;
 
 // The complete content (an empty file gives an empty string), or none.
 std::optional<std::string> ReadWholeFile(const std::filesystem::path& path);
+// The same with a ceiling of the caller's, for a file whose writer may
+// legitimately make it larger than kWholeFileMaxBytes.
+std::optional<std::string> ReadWholeFile(const std::filesystem::path& path, size_t maxBytes);
 
 }  // namespace osmivane

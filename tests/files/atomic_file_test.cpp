@@ -12,7 +12,7 @@
 #include "services/files/atomic_file.h"
 #include "services/files/whole_file.h"
 #include "tests/files/probe_contents.h"
-#include "tests/files/temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 extern char** environ;
 

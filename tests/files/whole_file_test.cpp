@@ -6,7 +6,7 @@
 #include <string>
 
 #include "services/files/whole_file.h"
-#include "tests/files/temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace osmivane {
 namespace {
@@ -32,6 +32,16 @@ TEST(ReadWholeFileTest, ReadsUpToTheCeiling) {
       EXPECT_EQ(*read, content) << c.size;
     }
   }
+}
+
+TEST(ReadWholeFileTest, TakesTheCallersCeiling) {
+  test::TempFolder folder;
+  const auto path = folder.Path() / "large";
+  const std::string content(200000, 'y');
+  Write(path, content);
+  EXPECT_EQ(ReadWholeFile(path, 200000), content);
+  EXPECT_FALSE(ReadWholeFile(path, 199999));
+  EXPECT_EQ(ReadWholeFile(path, 0), std::nullopt);
 }
 
 TEST(ReadWholeFileTest, GivesNothingForWhatIsNotARegularFile) {

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "platform/http/http_get.h"
-#include "tests/http/test_server.h"
+#include "tests/support/test_server.h"
 
 namespace quorvellan::platform {
 namespace {

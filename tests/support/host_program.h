@@ -38,6 +38,7 @@ class HostProgramTest : public ::testing::Test {
     // Keep the plug-in's update check on this machine.
     ::setenv("QUORVELLAN_LICENCE_DIR", (mDir / "licences").c_str(), 1);
     ::setenv("QUORVELLAN_UPDATES_URL", "http://127.0.0.1:9/updates.json", 1);
+    ::setenv("no_proxy", "127.0.0.1", 1);
   }
   void TearDown() override { std::filesystem::remove_all(mDir); }
 

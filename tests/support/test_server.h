@@ -1,7 +1,7 @@
 #pragma once
-// A small HTTP/1.1 server on 127.0.0.1 for the client's tests, plain or over
-// TLS, that hands each connection to a scripted responder once it has read
-// the request head. One connection at a time, on a thread of its own; the
+// A small HTTP/1.1 server on 127.0.0.1 for the tests of the HTTP client and
+// of the update check, plain or over TLS, that hands each connection to a
+// scripted responder once it has read the request head. One connection at a time, on a thread of its own; the
 // destructor stops a responder that is still stalling or dripping.
 
 #include <openssl/ssl.h>

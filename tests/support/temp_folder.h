@@ -14,7 +14,7 @@ namespace osmivane::test {
 class TempFolder {
  public:
   TempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "osmivane-files-XXXXXX").string();
+    std::string pattern = (std::filesystem::temp_directory_path() / "osmivane-test-XXXXXX").string();
     if (::mkdtemp(pattern.data())) path_ = pattern;
   }
   ~TempFolder() {
