@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/support/thread_cpu.h"
 #include "tests/srt_sender/srt_peer.h"
 #include "transport/srt/pacing_timer.h"
 #include "transport/srt/srt_sender.h"
@@ -33,24 +34,8 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kBlock = 480;
 
-// The thread of this process with the given name, or -1.
-int TaskNamed(const std::string& name) {
-  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
-    std::ifstream comm(entry.path() / "comm");
-    std::string text;
-    std::getline(comm, text);
-    if (text == name) return std::stoi(entry.path().filename().string());
-  }
-  return -1;
-}
-
-// Nanoseconds a thread has run, from the scheduler's own account.
-double CpuNs(int tid) {
-  std::ifstream in("/proc/self/task/" + std::to_string(tid) + "/schedstat");
-  double ns = 0;
-  in >> ns;
-  return ns;
-}
+using bench::CpuNs;
+using bench::TaskNamed;
 
 // A sender calling a receiver in this process, fed in real time by a thread
 // of its own; `sample(frame, channel)` gives the track.
