@@ -123,11 +123,9 @@ void AdaptiveResampler::WriteToRing(AudioRing& ring) {
   if (mOutputCount == 0) return;
   const uint64_t n = static_cast<uint64_t>(mOutputCount);
   const uint64_t w = ring.BeginWrite(n);
-  // Mono has been doubled into channel 1.
+  // Mono has been doubled into channel 1; the ring stores 0 in the channels beyond.
   const int carried = std::max(2, mChannels);
-  for (uint64_t i = 0; i < n; ++i) {
-    for (int j = 0; j < AudioRing::kChannels; ++j) ring.Store(w + i, j, j < carried ? mOutput[i][j] : 0.0f);
-  }
+  ring.StoreFrames(w, &mOutput[0][0], AudioRing::kChannels, carried, n);
   ring.CommitWrite(w + n);
   mOutputCount = 0;
 }
