@@ -158,7 +158,7 @@ double CommandCpuSeconds(const std::string& command) {
 // to a file that ffmpeg reads. ffmpeg's figure is its CPU time for the job
 // less that of the same job copying the PCM instead of encoding it (start-up,
 // reading, conversion). Ours feeds the encoder 480-frame blocks as the sender
-// does. The encoder's cost depends much on the signal (a clean float tone
+// does. Each side's least figure over the runs counts. The encoder's cost depends much on the signal (a clean float tone
 // costs it up to four times what the same tone rounded to 16 bits does, and
 // a unit repeated with a click at every boundary twice what the continuous
 // tone does), so only the same PCM on both sides compares.
@@ -187,7 +187,9 @@ void BM_AacEncodePerUnitBesideFfmpeg(benchmark::State& state) {
   const std::string input = "ffmpeg -hide_banner -nostdin -v error -f f32le -ar 48000 -ac " + std::to_string(channels) +
                             " -i '" + (dir / "in.raw").string() + "' ";
   const double units = static_cast<double>(pcm.size() / channels) / 1024;
-  double ours = 0, theirs = 0;
+  // The least of each over the runs: on a busy machine the other processes
+  // only ever add to a figure.
+  double ours = 1e9, encode = 1e9, copy = 1e9;
   size_t bytes = 0;
   for (auto _ : state) {
     std::string reason;
@@ -200,23 +202,24 @@ void BM_AacEncodePerUnitBesideFfmpeg(benchmark::State& state) {
     const double t0 = ThreadCpuSeconds();
     for (size_t at = 0; at + 480 <= pcm.size() / channels; at += 480)
       encoder->Encode(pcm.data() + at * channels, 480, sink);
-    ours += (ThreadCpuSeconds() - t0) / units;
-    const double encode = CommandCpuSeconds(input + "-c:a aac -b:a " + std::to_string(kbps) + "k -f null -");
-    const double copy = CommandCpuSeconds(input + "-c:a pcm_f32le -f null -");
-    if (encode < 0 || copy < 0) {
+    ours = std::min(ours, (ThreadCpuSeconds() - t0) / units);
+    const double e = CommandCpuSeconds(input + "-c:a aac -b:a " + std::to_string(kbps) + "k -f null -");
+    const double c = CommandCpuSeconds(input + "-c:a pcm_f32le -f null -");
+    if (e < 0 || c < 0) {
       state.SkipWithError("ffmpeg failed");
       break;
     }
-    theirs += (encode - copy) / units;
+    encode = std::min(encode, e);
+    copy = std::min(copy, c);
   }
   fs::remove_all(dir);
-  const double n = static_cast<double>(state.iterations());
-  state.counters["ours_ms_per_unit"] = ours / n * 1e3;
-  state.counters["ffmpeg_ms_per_unit"] = theirs / n * 1e3;
+  const double theirs = (encode - copy) / units;
+  state.counters["ours_ms_per_unit"] = ours * 1e3;
+  state.counters["ffmpeg_ms_per_unit"] = theirs * 1e3;
   state.counters["ours_over_ffmpeg"] = ours / std::max(theirs, 1e-12);
-  state.counters["kbps"] = static_cast<double>(bytes) * 8 / 1000 / (kSeconds * n);
+  state.counters["kbps"] = static_cast<double>(bytes) * 8 / 1000 / (kSeconds * static_cast<double>(state.iterations()));
 }
-BENCHMARK(BM_AacEncodePerUnitBesideFfmpeg)->Arg(1)->Arg(2)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AacEncodePerUnitBesideFfmpeg)->Arg(1)->Arg(2)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 void BM_Resample44100To48000PerOutputFrame(benchmark::State& state) {
   const int channels = static_cast<int>(state.range(0));
