@@ -44,7 +44,23 @@ const char* SrtSenderStatusWord(srt::SrtSenderStatus status) {
 
 }  // namespace
 
-void Osmivane::SyncReceivers() {}
+// Both receivers write the one receive ring, so both stops come before
+// either start: the receiver being replaced has been joined before the other
+// one begins writing.
+void Osmivane::SyncReceivers() {
+  const bool receiveMode = IntValue(kMode) == 1;
+  // The source picker needs the finder's list while NDI receiving is chosen,
+  // even when bypassed.
+  const bool ndiChosen = receiveMode && IntValue(kReceiveFrom) == 0;
+  if (ndiChosen && !mNdiFinderLease) mNdiFinderLease.emplace();
+  if (!ndiChosen && mNdiFinderLease) mNdiFinderLease.reset();
+
+  const bool receiving = receiveMode && !IsOn(kBypass);
+  const ReceiveSettings settings = GetReceiveSettings();
+  const bool playNdi = receiving && ndiChosen && !settings.ndiSourceName.empty();
+  if (!playNdi && mNdiReceiver.Running()) mNdiReceiver.Stop();
+  if (playNdi) mNdiReceiver.Start(settings.ndiSourceName);
+}
 
 // Publishes the track while "NDI" is on in Send mode and not bypassed. The
 // feed name is the host's track name for now; names taken on this computer

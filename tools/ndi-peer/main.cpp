@@ -4,9 +4,12 @@
 //   osmivane-ndi-peer list [--seconds S]
 //   osmivane-ndi-peer publish NAME [--tone HZ | --silence | --no-audio] [--seconds S]
 //                     [--stop-audio-after S] [--rate HZ] [--channels N] [--no-handshake]
+//                     [--drift-ppm P]
 //   osmivane-ndi-peer hold NAME... [--seconds S]
 //   osmivane-ndi-peer receive SOURCE OUT.wav [--seconds S]
 //
+// --drift-ppm P paces the frames by a clock of the peer's own that runs P
+// parts per million fast (negative: slow), as another computer's would.
 // Each publishing command prints "published <full name>" per source once it
 // exists, then "ready"; every command ends on SIGTERM or SIGINT, or after its time.
 
@@ -43,6 +46,7 @@ struct Options {
   bool noHandshake = false;
   int rate = 48000;
   int channels = 2;
+  double driftPpm = 0;
 };
 
 bool ParseOptions(int argc, char** argv, Options& options) {
@@ -67,6 +71,8 @@ bool ParseOptions(int argc, char** argv, Options& options) {
     } else if (arg == "--channels") {
       if (!value(number) || number < 1 || number > 64) return false;
       options.channels = int(number);
+    } else if (arg == "--drift-ppm") {
+      if (!value(options.driftPpm) || std::fabs(options.driftPpm) > 100000) return false;
     } else if (arg == "--silence") {
       options.silence = true;
     } else if (arg == "--no-audio") {
@@ -154,9 +160,12 @@ int Publish(const NdiApi& api, const Options& options) {
   const Clock::time_point start = Clock::now();
   const Clock::time_point end = EndAfter(options.seconds);
   const Clock::time_point audioEnd = options.stopAudioAfter >= 0 ? EndAfter(options.stopAudioAfter) : end;
+  // Seconds of this peer's clock per second of the computer's.
+  const double clockSpeed = 1 + options.driftPpm * 1e-6;
   int64_t sent = 0;
   while (TimeLeft(end)) {
-    std::this_thread::sleep_until(start + std::chrono::microseconds(sent * 1000000 / options.rate));
+    const std::chrono::duration<double> due(double(sent) / options.rate / clockSpeed);
+    std::this_thread::sleep_until(start + std::chrono::duration_cast<Clock::duration>(due));
     if (options.noAudio || Clock::now() >= audioEnd) {
       sent += frames;
       continue;
