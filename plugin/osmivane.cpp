@@ -79,6 +79,7 @@ Osmivane::~Osmivane() {
   mNdiSender.Stop();
   mSrtSender.Stop();
   mNdiReceiver.Stop();
+  mSrtReceiver.Stop();
   mNdiFinderLease.reset();
   // Joins the update check's worker; a fetch in progress ends within the
   // HTTP client's total bound.
@@ -167,6 +168,7 @@ std::string Osmivane::GetStatusLines() const {
   lines += HostStatusLines();
   lines += TransportStatusLines();
   lines += ReceiveStatusLines();
+  lines += SrtReceiveStatusLines();
   lines += UpdateStatusLine(mUpdateCheck->State()) + "\n";
   return lines;
 }

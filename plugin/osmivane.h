@@ -37,6 +37,7 @@
 #include "transport/ndi/ndi_receiver.h"
 #include "transport/ndi/ndi_sender.h"
 #include "transport/srt/apply_srt_url.h"
+#include "transport/srt/srt_receiver.h"
 #include "transport/srt/addresses/local_addresses.h"
 #include "transport/srt/addresses/network_interface.h"
 #include "transport/srt/srt_sender.h"
@@ -129,6 +130,10 @@ class Osmivane final : public iplug::IPlugVST3, private srt::SrtUrlParameterSink
   std::string TransportStatusLines() const;
   const ndi::NdiSender& NdiSendTransport() const { return mNdiSender; }
   const srt::SrtSender& SrtSendTransport() const { return mSrtSender; }
+  // The SRT receiver's lines of GetStatusLines.
+  std::string SrtReceiveStatusLines() const;
+  // The receive SRT parameters and texts as the SRT receiver takes them.
+  srt::SrtSettings ReceiveSrtSettings(const ReceiveSettings& texts) const;
 
   // Plain value of a parameter, and the reading rules: enumerations and
   // integers truncated, switches on from 0.5.
@@ -161,6 +166,7 @@ class Osmivane final : public iplug::IPlugVST3, private srt::SrtUrlParameterSink
   // What the receivers publish for the playout; they fill it as they run.
   ReceiveSource& Receivers() { return mReceiveSource; }
   const ndi::NdiReceiver& NdiReceiveTransport() const { return mNdiReceiver; }
+  const srt::SrtReceiver& SrtReceiveTransport() const { return mSrtReceiver; }
   // Editor: the receive output's peaks since the last take.
   std::array<float, 8> TakeReceivePeaks() { return TakePeaks(mReceivePeaks); }
 
@@ -235,10 +241,12 @@ class Osmivane final : public iplug::IPlugVST3, private srt::SrtUrlParameterSink
   PlayoutState mPlayout;
   // What the receivers publish of their streams for the playout.
   ReceiveSource mReceiveSource;
-  // The NDI receiver writes mReceiveRing and publishes in mReceiveSource; the
-  // finder lease is held while NDI receiving is chosen, so that the source
-  // list is there (transport_control.cpp). The SRT receiver lands beside it.
+  // The two receivers write mReceiveRing and publish in mReceiveSource, one
+  // at a time: the transport control stops one before it starts the other.
+  // The finder lease is held while NDI receiving is chosen, so that the
+  // source list is there (transport_control.cpp).
   ndi::NdiReceiver mNdiReceiver{mReceiveRing.get(), &mPlayout, &mReceiveSource};
+  srt::SrtReceiver mSrtReceiver{mReceiveRing.get(), &mPlayout, &mReceiveSource};
   std::optional<ndi::NdiFinderLease> mNdiFinderLease;
   bool mReceiveActive = false;
   int mLastSourceGeneration = 0;

@@ -13,6 +13,20 @@
 
 namespace osmivane {
 
+srt::SrtSettings Osmivane::ReceiveSrtSettings(const ReceiveSettings& texts) const {
+  srt::SrtSettings s;
+  s.mode = IntValue(kReceiveSrtMode) == 1 ? srt::kSrtListener : srt::kSrtCaller;
+  s.codec = srt::kSrtAac;  // not used when receiving
+  s.host = srt::ParseSrtUrl(texts.srtHost).host;
+  s.port = IntValue(kReceiveSrtPort);
+  s.latency = static_cast<int32_t>(std::lround(Value(kReceiveSrtLatency)));
+  s.streamId = texts.srtStreamId;
+  s.passphrase = texts.srtPassphrase;
+  s.kbps = 0;
+  s.name = "Osmivane";
+  return s;
+}
+
 namespace {
 
 // "SRT bitrate" rows in kbps; 0 = automatic (96 mono, 192 otherwise).
@@ -58,8 +72,11 @@ void Osmivane::SyncReceivers() {
   const bool receiving = receiveMode && !IsOn(kBypass);
   const ReceiveSettings settings = GetReceiveSettings();
   const bool playNdi = receiving && ndiChosen && !settings.ndiSourceName.empty();
+  const bool playSrt = receiving && IntValue(kReceiveFrom) == 1;
   if (!playNdi && mNdiReceiver.Running()) mNdiReceiver.Stop();
+  if (!playSrt && mSrtReceiver.Running()) mSrtReceiver.Stop();
   if (playNdi) mNdiReceiver.Start(settings.ndiSourceName);
+  if (playSrt) mSrtReceiver.Start(ReceiveSrtSettings(settings), IntValue(kReceiveSrtTrack));
 }
 
 // Publishes the track while "NDI" is on in Send mode and not bypassed. The
