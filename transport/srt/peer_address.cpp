@@ -7,9 +7,9 @@
 #include <cstring>
 
 namespace osmivane::srt {
-namespace {
-
-bool Numeric(const std::string& host, uint16_t port, PeerAddress& out) {
+bool NumericPeerAddress(const std::string& host, int portNumber, PeerAddress& out) {
+  out = PeerAddress{};
+  const auto port = static_cast<uint16_t>(portNumber);
   sockaddr_in v4{};
   if (inet_pton(AF_INET, host.c_str(), &v4.sin_addr) == 1) {
     v4.sin_family = AF_INET;
@@ -29,16 +29,15 @@ bool Numeric(const std::string& host, uint16_t port, PeerAddress& out) {
   return false;
 }
 
-}  // namespace
-
 bool ResolvePeerAddress(const std::string& host, int port, PeerAddress& out, bool& lookedUp) {
   lookedUp = false;
   out = PeerAddress{};
   if (port < 1 || port > 65535 || host.empty()) return false;
-  if (Numeric(host, static_cast<uint16_t>(port), out)) return true;
+  if (NumericPeerAddress(host, port, out)) return true;
   addrinfo hints{};
   hints.ai_family = AF_INET;
   hints.ai_socktype = SOCK_DGRAM;
+  hints.ai_flags = AI_NUMERICSERV;
   addrinfo* list = nullptr;
   lookedUp = true;
   const std::string service = std::to_string(port);

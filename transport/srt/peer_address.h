@@ -20,6 +20,10 @@ struct PeerAddress {
   int length = 0;  // bytes of `address` in use
 };
 
+// A numeric IPv4 or IPv6 address with the port; false for anything else.
+// Never blocks.
+bool NumericPeerAddress(const std::string& host, int port, PeerAddress& out);
+
 // False when the name does not resolve (or the port is outside 1..65535).
 bool ResolvePeerAddress(const std::string& host, int port, PeerAddress& out, bool& lookedUp);
 
