@@ -42,6 +42,7 @@
 #include "transport/srt/srt_receiver.h"
 #include "transport/srt/addresses/local_addresses.h"
 #include "transport/srt/addresses/network_interface.h"
+#include "transport/srt/srt_sender.h"
 
 namespace iplug {
 struct IText;
@@ -169,6 +170,8 @@ class Osmivane final : public iplug::IPlugVST3, private srt::SrtUrlParameterSink
   std::string TransportStatusLines() const;
   const ndi::NdiSender& NdiSendTransport() const { return mNdiSender; }
   ndi::NdiSender& NdiSendTransport() { return mNdiSender; }
+  const srt::SrtSender& SrtSendTransport() const { return mSrtSender; }
+  srt::SrtSender& SrtSendTransport() { return mSrtSender; }
   // The SRT receiver's lines of GetStatusLines.
   std::string SrtReceiveStatusLines() const;
   // The receive SRT parameters and texts as the SRT receiver takes them.
@@ -195,8 +198,8 @@ class Osmivane final : public iplug::IPlugVST3, private srt::SrtUrlParameterSink
 
   // The send taps of the two senders (each the first member of its sender).
   SendTap& NdiSendTap() { return mNdiSender.Tap(); }
-  SendTap& SrtSendTap() { return mSrtSendTap; }
-  const SendTap& SrtSendTap() const { return mSrtSendTap; }
+  SendTap& SrtSendTap() { return mSrtSender.Tap(); }
+  const SendTap& SrtSendTap() const { return mSrtSender.Tap(); }
 
   bool OutputGuardEnabled() const { return mOutputGuard.enabled; }
   AudioRing& ReceiveRing() { return *mReceiveRing; }
@@ -286,11 +289,9 @@ class Osmivane final : public iplug::IPlugVST3, private srt::SrtUrlParameterSink
   void ShowParamInEditor(int paramIdx);
 
   // ---- members, in construction order
-  // The SRT sender lands here; until then its tap stands alone, fed by the
-  // audio thread and read by nobody.
   ndi::NdiSender mNdiSender;
   bool mNdiNameClash = false;
-  SendTap mSrtSendTap;
+  srt::SrtSender mSrtSender;
   mutable std::mutex mSettingsMutex;
   SendSettings mSendSettings;
   ReceiveSettings mReceiveSettings;

@@ -205,6 +205,14 @@ Action NdiSendDropoutReset(Osmivane* p) {
   return [p] { p->NdiSendTransport().ResetDropouts(); };
 }
 
+CountGetter SrtSendDropoutCount(Osmivane* p) {
+  return [p] { return static_cast<uint32_t>(std::max(0, p->SrtSendTransport().Dropouts())); };
+}
+
+Action SrtSendDropoutReset(Osmivane* p) {
+  return [p] { p->SrtSendTransport().ResetDropouts(); };
+}
+
 PeaksGetter NdiSendPeaks(Osmivane* p) {
   return [p] { return TapPeaks(p->NdiSendTap()); };
 }

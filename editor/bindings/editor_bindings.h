@@ -102,6 +102,8 @@ IntAction TrackSetter(Osmivane* p);
 // ---- send panel
 CountGetter NdiSendDropoutCount(Osmivane* p);
 Action NdiSendDropoutReset(Osmivane* p);
+CountGetter SrtSendDropoutCount(Osmivane* p);
+Action SrtSendDropoutReset(Osmivane* p);
 PeaksGetter NdiSendPeaks(Osmivane* p);
 PeaksGetter SrtSendPeaks(Osmivane* p);
 // The column is switched off and "Bypass" is not on.

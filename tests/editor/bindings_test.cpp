@@ -205,9 +205,11 @@ TEST_F(Bindings, DropoutResetRacesTheReceiversCount) {
   EXPECT_EQ(count(), 0u);
 }
 
-TEST_F(Bindings, NdiSendDropoutResetClearsTheCountAndAsksTheSender) {
+TEST_F(Bindings, SendDropoutResetsClearTheCounts) {
   b::NdiSendDropoutReset(&p)();
+  b::SrtSendDropoutReset(&p)();
   EXPECT_EQ(b::NdiSendDropoutCount(&p)(), 0u);
+  EXPECT_EQ(b::SrtSendDropoutCount(&p)(), 0u);
 }
 
 }  // namespace
