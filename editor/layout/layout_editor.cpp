@@ -74,7 +74,11 @@ void Osmivane::LayoutEditor(iplug::IGraphics* g) {
   auto* holder = new PendingControl({0, 0, 0, 0}, "SettingsMenuControl");
   holder->Hide(true);
   g->AttachControl(holder);
-  AddPending(g, {212, 47, 372, 77}, "quorvellan::controls::UpdatePillControl");
+  // Without an offered update the notice draws nothing; its place stays
+  // clear of the title.
+  auto* notice = new PendingControl({212, 47, 372, 77}, "quorvellan::controls::UpdatePillControl");
+  notice->Hide(true);
+  g->AttachControl(notice);
   AddPending(g, {0, 0, 880, 32}, "quorvellan::controls::PresetBarControl");
   AddLogo(g, s);
   g->AttachControl(new iplug::ITextControl({300, 527, 852, 543}, "", s.info), kInfoLineTag);
