@@ -1,9 +1,13 @@
 #include "tools/host/editor_frame.h"
 
 #include <cstdio>
+#include <vector>
+
+#include "tools/host/png_file.h"
 
 // Last: Xlib's macros would clash with the ABI headers above.
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 namespace osmivane::host {
 
@@ -94,6 +98,44 @@ EditorFrame::~EditorFrame() {
     mView.Reset();
   }
   mX.reset();
+}
+
+bool EditorFrame::Capture(const std::string& path, int& width, int& height, std::string& error) const {
+  if (!mX->display) {
+    error = "no display";
+    return false;
+  }
+  XSync(mX->display, False);
+  XWindowAttributes a{};
+  if (!XGetWindowAttributes(mX->display, mX->window, &a) || a.width <= 0 || a.height <= 0) {
+    error = "the window has no size";
+    return false;
+  }
+  XImage* image = XGetImage(mX->display, mX->window, 0, 0, static_cast<unsigned>(a.width),
+                            static_cast<unsigned>(a.height), AllPlanes, ZPixmap);
+  if (!image) {
+    error = "the window's pixels cannot be read";
+    return false;
+  }
+  std::vector<unsigned char> rgba(static_cast<size_t>(a.width) * static_cast<size_t>(a.height) * 4);
+  for (int y = 0; y < a.height; ++y) {
+    for (int x = 0; x < a.width; ++x) {
+      const unsigned long pixel = XGetPixel(image, x, y);
+      unsigned char* out = &rgba[(static_cast<size_t>(y) * static_cast<size_t>(a.width) + static_cast<size_t>(x)) * 4];
+      out[0] = static_cast<unsigned char>((pixel & image->red_mask) >> __builtin_ctzl(image->red_mask));
+      out[1] = static_cast<unsigned char>((pixel & image->green_mask) >> __builtin_ctzl(image->green_mask));
+      out[2] = static_cast<unsigned char>((pixel & image->blue_mask) >> __builtin_ctzl(image->blue_mask));
+      out[3] = 255;
+    }
+  }
+  XDestroyImage(image);
+  width = a.width;
+  height = a.height;
+  if (!WritePngFile(path, width, height, rgba)) {
+    error = "cannot write " + path;
+    return false;
+  }
+  return true;
 }
 
 v3_result EditorFrame::ResizeView(v3_plugin_view**, v3_view_rect* rect) {

@@ -26,6 +26,8 @@ class EditorFrame {
   EditorFrame& operator=(const EditorFrame&) = delete;
 
   v3_result Query(const v3_tuid iid, void** out);
+  // Writes the window's pixels (the embedded editor's included) as a PNG.
+  bool Capture(const std::string& path, int& width, int& height, std::string& error) const;
   uint32_t AddRef() { return 1; }
   uint32_t Release() { return 1; }
 

@@ -82,6 +82,8 @@ run options:
   --editor                 open the plug-in's editor in an X11 window of the
                            host's own (needs DISPLAY); prints "editor window
                            0xID W H", then "view size W H" on every resize
+  --capture-at S:FILE.png  with --editor: write the editor window's pixels
+                           at S seconds into FILE.png ("captured W H FILE")
 
 snapshot renders the plug-in's editor offscreen (no X server needed) into
 the PNG file given by --output, at --scale S of its 880 x 562 size (kept
@@ -258,7 +260,7 @@ bool RunOption(const std::string& opt, Args& args, RunOptions& run, std::string&
       "--input", "--tone", "--tone-level", "--seconds", "--output", "--save-input", "--track-name",
       "--track-index", "--track-colour", "--track-color", "--change-at", "--reaper-track-name",
       "--reaper-track-number", "--reaper-track-colour", "--reaper-track-color", "--reaper-without",
-      "--status-every", "--lead-in", "--linger", "--scale"};
+      "--status-every", "--lead-in", "--linger", "--scale", "--capture-at"};
   if (kValued.count(opt) == 0) {
     error = "unknown option " + opt;
     return false;
@@ -336,6 +338,15 @@ bool RunOption(const std::string& opt, Args& args, RunOptions& run, std::string&
     auto c = ParseColour(*v);
     if (!c) return bad(*v, "RRGGBB or AARRGGBB");
     run.trackColour = *c;
+  } else if (opt == "--capture-at") {
+    std::string when, file;
+    auto seconds = SplitAt(*v, ':', when, file) ? NonNegative(when) : std::nullopt;
+    if (!seconds || file.empty()) return bad(*v, "SECONDS:FILE.png");
+    TimedChange c;
+    c.seconds = *seconds;
+    c.kind = TimedChange::kCapture;
+    c.text = file;
+    run.changes.push_back(c);
   } else if (opt == "--change-at") {
     auto c = ParseChange(*v, error);
     if (!c) return false;
@@ -429,6 +440,9 @@ ParseResult ParseCommandLine(const std::vector<std::string>& argv) {
       return {std::nullopt, "snapshot needs --output FILE.png or --list-controls"};
     }
     if (verb == "run" && command.run.listControls) return {std::nullopt, "--list-controls is for snapshot"};
+    const bool captures = std::any_of(command.run.changes.begin(), command.run.changes.end(),
+                                      [](const TimedChange& c) { return c.kind == TimedChange::kCapture; });
+    if (captures && (verb != "run" || !command.run.editor)) return {std::nullopt, "--capture-at needs run --editor"};
     if (verb == "run" && command.run.scale > 0.0) return {std::nullopt, "--scale is for snapshot"};
   }
   return {command, {}};

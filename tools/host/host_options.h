@@ -20,11 +20,11 @@ struct ParamSetting {
 
 // A change that falls due when the audio reaches `seconds`.
 struct TimedChange {
-  enum Kind { kParam, kTrackName, kTrackIndex, kTrackColour, kReaperName, kReaperNumber, kReaperColour };
+  enum Kind { kParam, kTrackName, kTrackIndex, kTrackColour, kReaperName, kReaperNumber, kReaperColour, kCapture };
   double seconds = 0.0;
   Kind kind = kParam;
   ParamSetting param;           // kParam
-  std::string text;             // names
+  std::string text;             // names; kCapture: the PNG file
   int64_t number = 0;           // kTrackIndex, kReaperNumber
   std::optional<uint32_t> colour;  // kTrackColour (ARGB), kReaperColour (RGB); none removes it
 };

@@ -403,6 +403,16 @@ void Run::ApplyChange(const TimedChange& c) {
       mConsole.Line(at + "reaper track colour = " + ColourText(c.colour, 6));
       return;
     case TimedChange::kParam: return;
+    case TimedChange::kCapture: {
+      std::string error;
+      int w = 0, h = 0;
+      if (mEditor && mEditor->Capture(c.text, w, h, error)) {
+        mConsole.Line("captured " + std::to_string(w) + " " + std::to_string(h) + " " + c.text);
+      } else {
+        mConsole.Error("cannot capture the editor: " + (mEditor ? error : std::string("no editor")));
+      }
+      return;
+    }
   }
   const bool taken = mInstance->SetChannelContext(mTrack);
   mConsole.Line(at + "track name = " + (mTrack.name ? Quoted(*mTrack.name) : "none") + ", index = " +
