@@ -13,6 +13,7 @@
 #include <sstream>
 #include <thread>
 
+#include "platform/graphics/gl/offscreen_renderer.h"
 #include "tests/ndi/child_process.h"
 #include "tests/support/xvfb_server.h"
 
@@ -32,19 +33,34 @@ std::string Shell(const std::string& display, const std::string& command) {
   return out;
 }
 
+std::string ReadWhole(const std::filesystem::path& path) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  std::string out;
+  if (!f) return out;
+  char buffer[4096];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) out.append(buffer, n);
+  std::fclose(f);
+  return out;
+}
+
 bool HaveXdotool() { return std::system("command -v xdotool >/dev/null 2>&1") == 0; }
 
 class HostEditor : public ::testing::Test {
  protected:
+  // What the host is run with besides the editor.
+  virtual std::vector<std::string> ExtraArgs() const { return {}; }
   void SetUp() override {
     if (!HaveXdotool()) GTEST_SKIP() << "xdotool is not installed";
     mServer = std::make_unique<XvfbServer>();
     if (!mServer->Ok()) GTEST_SKIP() << mServer->Why();
     mDir = std::filesystem::temp_directory_path() / ("osmivane-editor-" + std::to_string(::getpid()));
     std::filesystem::create_directories(mDir);
+    std::vector<std::string> args{OSMIVANE_HOST_PATH, "run", OSMIVANE_BUNDLE_PATH, "--editor", "--realtime",
+                                  "--seconds", "100"};
+    for (const std::string& a : ExtraArgs()) args.push_back(a);
     mHost = std::make_unique<ChildProcess>(
-        std::vector<std::string>{OSMIVANE_HOST_PATH, "run", OSMIVANE_BUNDLE_PATH, "--editor", "--realtime",
-                                 "--seconds", "100"},
+        args,
         // Mesa's GLX driver, unloaded when the editor's display closes, leaves
         // its one-time allocations unreachable: not this program's leak.
         ndi::test::Env{{"DISPLAY", mServer->Display()},
@@ -179,6 +195,93 @@ PngSize ReadPngSize(const std::filesystem::path& path) {
   }
   std::fclose(f);
   return size;
+}
+
+// The editor driven as a user does: clicks and typing reach the host as
+// edits, and what the window shows is what the offscreen snapshot of the
+// same state shows. Captures at 4 s of the run's timeline: the actions
+// before it are done within the first 3 s.
+class EditorActions : public HostEditor {
+ protected:
+  std::vector<std::string> ExtraArgs() const override {
+    return {"--print-edits", "--set", "NDI=off", "--capture-at", "4:" + Capture().string(), "--save-state",
+            (Dir() / "state.bin").string()};
+  }
+  std::filesystem::path Dir() const {
+    return std::filesystem::temp_directory_path() / ("osmivane-editor-" + std::to_string(::getpid()));
+  }
+  std::filesystem::path Capture() const { return Dir() / "capture.png"; }
+  void ClickAt(int x, int y) {
+    X("mousemove --window " + mWindow + " " + std::to_string(x) + " " + std::to_string(y));
+    X("click 1");
+    std::this_thread::sleep_for(150ms);
+  }
+  // Waits for the capture, then moves the pointer off every control first.
+  bool WaitForCapture() {
+    for (int i = 0; i < 60; ++i) {
+      mHost->ReadLine(200ms);
+      if (mHost->Output().find("captured ") != std::string::npos) return true;
+    }
+    return false;
+  }
+  bool Printed(const std::string& line) { return mHost->Output().find(line + "\n") != std::string::npos; }
+  // Share of pixels off by more than 24 between the capture and the
+  // offscreen snapshot of the same state.
+  double DifferenceFromSnapshot(const std::vector<std::string>& state) {
+    const auto png = Dir() / "snapshot.png";
+    std::string command = "env -u DISPLAY QUORVELLAN_LICENCE_DIR='" + (Dir() / "licences").string() +
+                          "' QUORVELLAN_UPDATES_URL=http://127.0.0.1:9/updates.json timeout 60 '" OSMIVANE_HOST_PATH
+                          "' snapshot '" OSMIVANE_BUNDLE_PATH "' --output '" + png.string() + "' --scale 1";
+    for (const std::string& s : state) command += " '" + s + "'";
+    command += " >/dev/null 2>&1";
+    if (std::system(command.c_str()) != 0) return 1.0;
+    iplug::Image a, b;
+    if (!iplug::ReadPng(png.string(), a) || !iplug::ReadPng(Capture().string(), b)) return 1.0;
+    if (a.width != b.width || a.height != b.height) return 1.0;
+    size_t off = 0;
+    for (size_t i = 0; i + 3 < a.rgba.size(); i += 4) {
+      for (size_t c = 0; c < 3; ++c) {
+        if (std::abs(int(a.rgba[i + c]) - int(b.rgba[i + c])) > 24) {
+          ++off;
+          break;
+        }
+      }
+    }
+    return static_cast<double>(off) / (static_cast<double>(a.rgba.size()) / 4.0);
+  }
+};
+
+TEST_F(EditorActions, ClickOnActiveBypassesAndShadesTheEditor) {
+  ClickAt(799, 62);
+  X("mousemove --window " + mWindow + " 440 20");
+  ASSERT_TRUE(WaitForCapture()) << mHost->Output();
+  EXPECT_TRUE(Printed("edit begin 0")) << mHost->Output();
+  EXPECT_TRUE(Printed("edit perform 0 1")) << mHost->Output();
+  EXPECT_TRUE(Printed("edit end 0")) << mHost->Output();
+  EXPECT_LT(DifferenceFromSnapshot({"--set", "NDI=off", "--set", "Bypass=on"}), 0.01);
+}
+
+TEST_F(EditorActions, PastedAddressInTheSendHostSetsPortLatencyAndHost) {
+  ClickAt(500, 299);
+  X("type --delay 5 'srt://127.0.0.1:9001?latency=500'");
+  X("key Return");
+  X("mousemove --window " + mWindow + " 440 20");
+  ASSERT_TRUE(WaitForCapture()) << mHost->Output();
+  EXPECT_NE(mHost->Output().find("edit perform 8 "), std::string::npos) << mHost->Output();
+  EXPECT_NE(mHost->Output().find("edit perform 9 "), std::string::npos) << mHost->Output();
+  mHost->Signal(SIGTERM);
+  EXPECT_EQ(mHost->Wait(20s), 0) << mHost->Output();
+  const std::string state = ReadWhole(Dir() / "state.bin");
+  EXPECT_NE(state.find("127.0.0.1"), std::string::npos);
+  mHost.reset();
+}
+
+TEST_F(EditorActions, ClickOnReceiveShowsTheReceiveTree) {
+  ClickAt(692, 62);
+  X("mousemove --window " + mWindow + " 440 20");
+  ASSERT_TRUE(WaitForCapture()) << mHost->Output();
+  EXPECT_TRUE(Printed("edit perform 12 1")) << mHost->Output();
+  EXPECT_LT(DifferenceFromSnapshot({"--set", "NDI=off", "--set", "Mode=Receive"}), 0.01);
 }
 
 TEST(HostSnapshot, WritesTheScaledEditorWithoutADisplay) {
