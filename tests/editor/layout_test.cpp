@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "editor/layout/control_list.h"
+#include "platform/graphics/graphics_platform.h"
 #include "platform/graphics/kit/itext_control.h"
 #include "tests/editor/editor_fixture.h"
 
@@ -296,6 +297,35 @@ TEST(RebuildWaits, WhileAMenuIsOpen) {
   e.plugin.OnIdle();
   EXPECT_FALSE(Rebuilt(e));
   e.g()->AnswerPopupMenu(-1);
+  e.plugin.OnIdle();
+  EXPECT_TRUE(Rebuilt(e));
+}
+
+// A message box runs a loop of its own, in which the host's timer keeps
+// calling the idle work: a rebuild then would pull its owner from under it.
+struct BoxLoop final : iplug::GraphicsPlatform {
+  OpenEditor* e = nullptr;
+  bool rebuiltWhileOpen = false;
+  int turns = 0;
+  bool PumpEvents() override {
+    e->plugin.OnIdle();
+    rebuiltWhileOpen = rebuiltWhileOpen || Rebuilt(*e);
+    if (++turns == 3) e->g()->AnswerMessageBox(iplug::kOK);
+    return true;
+  }
+};
+
+TEST(RebuildWaits, WhileAMessageBoxIsOpen) {
+  OpenEditor e;
+  BoxLoop loop;
+  loop.e = &e;
+  e.g()->SetPlatform(&loop);
+  Mark(e);
+  e.HostSets(kMode, 1);
+  EXPECT_EQ(e.g()->ShowMessageBox("Replace?", "Preset", iplug::kMB_OK), iplug::kOK);
+  EXPECT_FALSE(loop.rebuiltWhileOpen);
+  EXPECT_GE(loop.turns, 3);
+  e.g()->SetPlatform(&e.platform);
   e.plugin.OnIdle();
   EXPECT_TRUE(Rebuilt(e));
 }
