@@ -15,6 +15,8 @@
 namespace osmivane::ndi_standin {
 namespace {
 
+constexpr int kSendBufferBytes = 64 * 1024;  // the kernel doubles it
+
 int64_t NowIn100ns() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
              .count() /
@@ -126,6 +128,10 @@ void Sender::Accept() {
   for (;;) {
     int fd = accept4(listener_.Get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
     if (fd < 0) return;
+    // A modest, fixed send buffer: a receiver that stops reading shows as a
+    // full queue within a second, not after megabytes of autotuned buffer.
+    const int sendBuffer = kSendBufferBytes;
+    setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &sendBuffer, sizeof sendBuffer);
     auto connection = std::make_shared<Connection>();
     connection->fd = UniqueFd(fd);
     connection->helloDeadline = Clock::now() + kHelloTimeout;

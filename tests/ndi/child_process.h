@@ -15,7 +15,8 @@ using Env = std::vector<std::pair<std::string, std::string>>;
 
 class ChildProcess {
  public:
-  ChildProcess(const std::vector<std::string>& argv, const Env& env);
+  // With withErrors, standard error goes to the same pipe as standard output.
+  ChildProcess(const std::vector<std::string>& argv, const Env& env, bool withErrors = false);
   ~ChildProcess();
   ChildProcess(const ChildProcess&) = delete;
   ChildProcess& operator=(const ChildProcess&) = delete;
@@ -40,7 +41,7 @@ class ChildProcess {
 
 // Runs a program to its end and gives {exit code, standard output}.
 std::pair<int, std::string> RunToEnd(const std::vector<std::string>& argv, const Env& env,
-                                     std::chrono::milliseconds timeout);
+                                     std::chrono::milliseconds timeout, bool withErrors = false);
 
 // A fresh temporary folder, removed with everything in it.
 class TempFolder {

@@ -111,14 +111,14 @@ std::string ParseOptions(int argc, char** argv, Options& options) {
     };
     if (arg == "--seconds" || arg == "--stop-audio-after" || arg == "--tone") {
       const char* value = needsValue();
-      const std::optional<double> number = value ? Number(value) : std::nullopt;
+      const double number = value ? Number(value).value_or(NAN) : NAN;
       if (arg == "--tone") {
-        if (!number || *number <= 0 || *number > kMaxRate / 2) return wants(value, "a frequency in Hz above 0");
-        options.toneHz = *number;
+        if (!(number > 0 && number <= kMaxRate / 2)) return wants(value, "a frequency in Hz above 0");
+        options.toneHz = number;
         toneGiven = true;
       } else {
-        if (!number || *number < 0 || *number > kMaxSeconds) return wants(value, "a time in seconds (0 .. 86400)");
-        (arg == "--seconds" ? options.seconds : options.stopAudioAfter) = *number;
+        if (!(number >= 0 && number <= kMaxSeconds)) return wants(value, "a time in seconds (0 .. 86400)");
+        (arg == "--seconds" ? options.seconds : options.stopAudioAfter) = number;
       }
     } else if (arg == "--rate") {
       const char* value = needsValue();
@@ -357,7 +357,8 @@ int Receive(const NdiApi& api, const Options& options) {
   if (output.Bytes() == 0) {
     ::unlink(path.c_str());
     Fail(connected ? "no audio from " + tools::QuotedText(source)
-                   : "the source " + tools::QuotedText(source) + " did not appear");
+                   : "no connection to the source " + tools::QuotedText(source) +
+                         " (it never appeared, or refused this receiver)");
     return 1;
   }
   return full ? 1 : 0;
