@@ -128,7 +128,7 @@ TEST_F(HostBadInput, FilesThatAreNotRegularFilesAreRefusedAndReadsAreCapped) {
   fs::resize_file(Path("huge.wav"), (uint64_t(1) << 30) + 1);
   ExpectRows({
       {RunArgs({"--input", "/tmp"}), 1, "/tmp is a folder, not a regular file"},
-      {RunArgs({"--load-state", "/tmp"}), 1, "cannot load the state: /tmp is a folder, not a regular file"},
+      {RunArgs({"--load-state", "/tmp"}), 1, "cannot read the state file: /tmp is a folder, not a regular file"},
       {RunArgs({"--input", "/dev/zero"}), 1, "/dev/zero is a device, not a regular file"},
       {RunArgs({"--load-state", "/dev/zero"}), 1, "/dev/zero is a device, not a regular file"},
       {RunArgs({"--input", Path("fifo")}), 1, "is a pipe, not a regular file"},

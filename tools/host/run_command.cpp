@@ -273,7 +273,7 @@ bool Run::ApplyState() {
   if (mOptions.loadState.empty()) return true;
   std::vector<uint8_t> bytes;
   const FileRead read = ReadRegularFile(mOptions.loadState, kMaxStateBytes, bytes, &StopSignalled);
-  if (!read.ok) return Fail("cannot load the state: " + read.error);
+  if (!read.ok) return Fail("cannot read the state file: " + read.error);
   std::string error;
   if (!mInstance->SetState(bytes, error)) return Fail(error + " from " + mOptions.loadState);
   std::vector<uint8_t> controllerBytes;
