@@ -3,7 +3,7 @@ BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build test demo sanitize test-asan test-tsan fuzz bench clean
+.PHONY: all deps configure build test soak demo sanitize test-asan test-tsan fuzz bench clean
 
 all: build
 
@@ -17,7 +17,11 @@ build: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
 
 test: build
-	@ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS) --timeout 300
+	@ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS) --timeout 300 -LE soak
+
+# Long runs in real time (minutes each), kept out of the default suite.
+soak: build
+	@ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS) -L soak
 
 # The same suite under AddressSanitizer with UndefinedBehaviorSanitizer, then ThreadSanitizer.
 sanitize: test-asan test-tsan

@@ -83,11 +83,12 @@ function(osmivane_add_gtest name)
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${environment_script})
 endfunction()
 
-# osmivane_add_benchmark(NAME SOURCES ... LIBS ...): a Google Benchmark program in build/bench.
+# osmivane_add_benchmark(NAME SOURCES ... LIBS ...): a Google Benchmark program in build/bench,
+# with the shared main of bench/support (names the build, prints ratios to references).
 function(osmivane_add_benchmark name)
   cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${B_SOURCES})
-  target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark benchmark::benchmark_main Threads::Threads)
+  target_link_libraries(${name} PRIVATE ${B_LIBS} osmivane_bench_main benchmark::benchmark Threads::Threads)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
   set_property(GLOBAL APPEND PROPERTY OSMIVANE_BENCHMARKS ${name})
 endfunction()

@@ -19,11 +19,12 @@ bool OutputGuard::HoldsBadSample(const double* const* outputs, int nOut, int n) 
   for (int c = 0; c < nOut; ++c) {
     // Branch-free inside the channel so the loop vectorises; NaN fails the
     // comparison as an infinity does. The answer is the same as stopping at
-    // the first bad sample.
-    bool bad = false;
+    // the first bad sample. The flag is a double, as the samples are: a bool
+    // flag keeps the compiler from vectorising the loop.
+    double bad = 0.0;
     const double* samples = outputs[c];
-    for (int i = 0; i < n; ++i) bad |= !(std::fabs(samples[i]) <= kLargestFloat);
-    if (bad) return true;
+    for (int i = 0; i < n; ++i) bad = std::fabs(samples[i]) <= kLargestFloat ? bad : 1.0;
+    if (bad != 0.0) return true;
   }
   return false;
 }

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <bit>
+#include <cstdint>
 
 namespace osmivane {
 
@@ -18,6 +20,21 @@ inline void RaisePeak(std::atomic<float>& meter, float peak) {
          !meter.compare_exchange_weak(current, peak, std::memory_order_relaxed)) {
   }
 }
+
+// A block's peak is gathered as the bits of a magnitude and raised by an
+// integer maximum, which the compiler vectorises (a float maximum that must
+// pass over NaN it does not). Non-negative floats order as their bits do.
+// A NaN must never become the peak (as with magnitude > peak ? magnitude :
+// peak); its bits lie above those of infinity, so a loop can take the plain
+// maximum of AbsBits and, only when the result shows a NaN, take the peak
+// again with MagnitudeBits, which counts a NaN as 0.
+constexpr int32_t kInfinityBits = 0x7f800000;
+inline int32_t AbsBits(float sample) { return std::bit_cast<int32_t>(sample) & 0x7fffffff; }
+inline int32_t MagnitudeBits(float sample) {
+  const int32_t bits = AbsBits(sample);
+  return bits > kInfinityBits ? 0 : bits;
+}
+inline float PeakFromBits(int32_t bits) { return std::bit_cast<float>(bits); }
 
 // Replaces every meter by 0 and returns what it held. UI thread.
 inline std::array<float, 8> TakePeaks(PeakMeters& meters) {

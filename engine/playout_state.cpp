@@ -140,7 +140,8 @@ void PlayoutState::Play(AudioRing& ring, double* const* outputs, int nOut, int s
   const uint64_t m = std::min<uint64_t>(static_cast<uint64_t>(chunk), fill);
   if (m > 0) {
     const uint64_t from = ring.ReadPos();
-    if (!ring.CopyOut(from, m, scratch.data())) {  // torn: the writer is overwriting these frames
+    // Only the channels the map plays are copied: nothing reads the others.
+    if (!ring.CopyOut(from, m, scratch.data(), appliedMap.first, SourcesOf(appliedMap, nOut).copied)) {  // torn: the writer is overwriting these frames
       DropToTarget(ring, T);
       CountDropout();
       fade = 0.0f;
@@ -168,27 +169,72 @@ void PlayoutState::Play(AudioRing& ring, double* const* outputs, int nOut, int s
   }
 }
 
-void PlayoutState::RenderFrames(double* const* outputs, int nOut, int start, uint64_t frames, float fadeTarget,
-                                float stepUp, float stepDown) {
-  const ChannelMap map = appliedMap;
+PlayoutState::Sources PlayoutState::SourcesOf(const ChannelMap& map, int nOut) {
   // Channels beyond the ring's 8 cannot be played; a map never asks for them,
   // but the bound keeps a bad map from reading past a frame.
   const int lastSource = map.fold ? map.first + 1 : map.first;
   int fed = std::min(nOut, map.count);
   fed = std::min(fed, AudioRing::kChannels - lastSource);
   fed = std::max(fed, 0);
-  for (uint64_t j = 0; j < frames; ++j) {
-    fade = fadeTarget > fade ? std::min(fade + stepUp, fadeTarget) : std::max(fade - stepDown, fadeTarget);
-    const float g = map.outOfRange ? 0.0f : fade;
-    const float* frame = scratch.data() + j * AudioRing::kChannels;
-    const int i = start + static_cast<int>(j);
-    for (int c = 0; c < fed; ++c) {
-      const int s = map.first + c;
-      const float value = map.fold ? (frame[s] + frame[s + 1]) * 0.5f : frame[s];
-      outputs[c][i] = static_cast<double>(value * g);
-    }
-    for (int c = fed; c < nOut; ++c) outputs[c][i] = 0.0;
+  return {fed, fed > 0 ? fed + (map.fold ? 1 : 0) : 0};
+}
+
+namespace {
+
+// One output from channel s of the copied frames, times each frame's gain.
+void PlayChannel(const float* __restrict frames, int s, const float* __restrict gains, double* __restrict out,
+                 uint64_t n) {
+  for (uint64_t j = 0; j < n; ++j) out[j] = static_cast<double>(frames[j * AudioRing::kChannels + s] * gains[j]);
+}
+
+// Two outputs from neighbouring channels s and s + 1: read as a pair, the
+// loop vectorises, where one channel out of every eight floats does not.
+void PlayPair(const float* __restrict frames, int s, const float* __restrict gains, double* outA, double* outB,
+              uint64_t n) {
+  for (uint64_t j = 0; j < n; ++j) {
+    const float* frame = frames + j * AudioRing::kChannels + s;
+    outA[j] = static_cast<double>(frame[0] * gains[j]);
+    outB[j] = static_cast<double>(frame[1] * gains[j]);
   }
+}
+
+// One output carrying the average of channels s and s + 1.
+void PlayFolded(const float* __restrict frames, int s, const float* __restrict gains, double* __restrict out,
+                uint64_t n) {
+  for (uint64_t j = 0; j < n; ++j) {
+    const float* frame = frames + j * AudioRing::kChannels + s;
+    out[j] = static_cast<double>((frame[0] + frame[1]) * 0.5f * gains[j]);
+  }
+}
+
+}  // namespace
+
+void PlayoutState::RenderFrames(double* const* outputs, int nOut, int start, uint64_t frames, float fadeTarget,
+                                float stepUp, float stepDown) {
+  const ChannelMap map = appliedMap;
+  const int fed = SourcesOf(map, nOut).fed;
+  // Each frame's fade step depends on the one before: the gains are worked
+  // out in one pass, then every output is a plain loop over them.
+  // A fade at its target stays there (both steps are positive), so the
+  // steps can be skipped.
+  float gains[kMaxChunk];
+  if (fade != fadeTarget) {
+    for (uint64_t j = 0; j < frames; ++j) {
+      fade = fadeTarget > fade ? std::min(fade + stepUp, fadeTarget) : std::max(fade - stepDown, fadeTarget);
+      gains[j] = map.outOfRange ? 0.0f : fade;
+    }
+  } else {
+    std::fill(gains, gains + frames, map.outOfRange ? 0.0f : fade);
+  }
+  int c = 0;
+  if (map.fold) {
+    for (; c < fed; ++c) PlayFolded(scratch.data(), map.first + c, gains, outputs[c] + start, frames);
+  }
+  for (; c + 1 < fed; c += 2) {
+    PlayPair(scratch.data(), map.first + c, gains, outputs[c] + start, outputs[c + 1] + start, frames);
+  }
+  if (c < fed) PlayChannel(scratch.data(), map.first + c, gains, outputs[c] + start, frames);
+  for (int c = fed; c < nOut; ++c) std::fill(outputs[c] + start, outputs[c] + start + frames, 0.0);
 }
 
 void PlayoutState::UpdateDrift(double fillSeconds, double elapsedSeconds) {

@@ -45,7 +45,8 @@ struct PlayoutState {
   int windowIndex = 0;
   double windowMinimum = -1.0;
   double windowElapsed = 0.0;
-  std::array<float, kMaxChunk * AudioRing::kChannels> scratch{};  // interleaved frames
+  // Interleaved frames; a chunk copies only the channels its map plays.
+  std::array<float, kMaxChunk * AudioRing::kChannels> scratch{};
   ChannelMap appliedMap{};
   ChannelMap requestedMap{};
 
@@ -87,6 +88,14 @@ struct PlayoutState {
   void ResetDrift();
 
  private:
+  // How many outputs a map feeds from the ring, and how many source channels
+  // from map.first on that takes.
+  struct Sources {
+    int fed;
+    int copied;
+  };
+  static Sources SourcesOf(const ChannelMap& map, int nOut);
+
   void DropToTarget(AudioRing& ring, uint64_t targetFrames);
   void CountDropout() { dropouts.fetch_add(1, std::memory_order_relaxed); }
   void ApplyPendingAction(AudioRing& ring, uint64_t targetFrames);

@@ -42,11 +42,12 @@ void Osmivane::FollowHostColour() {
 }
 
 // The editor is rebuilt, never patched; not while the user is typing into a
-// text entry (the request waits for a later tick). Without an editor the
+// text entry or has a menu or message box open (the request waits for a
+// later tick). Without an editor the
 // request is consumed: a new editor is laid out from scratch anyway.
 void Osmivane::TakeRebuildRequest() {
   const bool editor = GetUI() != nullptr;
-  if (editor && EditorTextEntryOpen()) return;
+  if (editor && EditorRebuildBlocked()) return;
   if (mRebuildUI.exchange(false) && editor) RebuildEditor();
 }
 

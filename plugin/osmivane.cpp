@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/appdata/local_app_data.h"
+#include "platform/graphics/igraphics.h"
 #include "plugin/display_functions.h"
 #include "plugin/plugin_identity.h"
 #include "services/updates/maker_data_folder.h"
@@ -62,11 +63,14 @@ Osmivane::Osmivane(const iplug::InstanceInfo& info)
       mOutputGuard(OutputGuard::FromEnvironment()) {
   InitParameters();
   mUpdateCheck = quorvellan::updates::UpdateCheck::Make(UpdateCheckConfigForOsmivane());
-  // The editor hooks: no graphics layer yet, so the module offers no view and
-  // these are never called.
-  // The graphics object, made at EditorScale, comes with the graphics layer.
-  mMakeGraphicsFunc = []() -> iplug::IGraphics* { return nullptr; };
-  mLayoutFunc = [](iplug::IGraphics*) {};
+  // The editor opens at the scale of the size the host or the state left.
+  mMakeGraphicsFunc = [this]() -> iplug::IGraphics* {
+    auto* g = new iplug::IGraphics(this, kEditorWidth, kEditorHeight,
+                                   EditorScale(GetEditorWidth(), GetEditorHeight(), mScreenScale.load()));
+    g->mOnResized = [this](int width, int height) { SetEditorSize(width, height); };
+    return g;
+  };
+  mLayoutFunc = [this](iplug::IGraphics* g) { LayoutEditor(g); };
 }
 
 Osmivane::~Osmivane() {
@@ -74,6 +78,9 @@ Osmivane::~Osmivane() {
   // the taps are disabled so the audio thread would feed nothing.
   mNdiSender.Stop();
   mSrtSendTap.Disable();
+  mNdiReceiver.Stop();
+  mSrtReceiver.Stop();
+  mNdiFinderLease.reset();
   // Joins the update check's worker; a fetch in progress ends within the
   // HTTP client's total bound.
   mUpdateCheck.reset();
@@ -160,6 +167,8 @@ std::string Osmivane::GetStatusLines() const {
   lines += "output guard: " + std::string(mOutputGuard.enabled ? "on" : "off") + "\n";
   lines += HostStatusLines();
   lines += TransportStatusLines();
+  lines += ReceiveStatusLines();
+  lines += SrtReceiveStatusLines();
   lines += UpdateStatusLine(mUpdateCheck->State()) + "\n";
   return lines;
 }

@@ -33,12 +33,19 @@
 #include "plugin/parameters.h"
 #include "plugin/text_settings.h"
 #include "services/updates/update_check.h"
+#include "transport/ndi/ndi_finder.h"
+#include "transport/ndi/ndi_receiver.h"
 #include "transport/ndi/ndi_sender.h"
 #include "transport/srt/apply_srt_url.h"
+#include "transport/srt/srt_receiver.h"
 #include "transport/srt/addresses/local_addresses.h"
 #include "transport/srt/addresses/network_interface.h"
 
 namespace osmivane {
+
+// The editor controls the idle work writes to.
+inline constexpr int kTitleTag = 0;
+inline constexpr int kInfoLineTag = 1;
 
 class Osmivane final : public iplug::IPlugVST3, private srt::SrtUrlParameterSink {
  public:
@@ -116,9 +123,15 @@ class Osmivane final : public iplug::IPlugVST3, private srt::SrtUrlParameterSink
   std::string InfoLineText() const;
   // The host-integration and preset lines of GetStatusLines.
   std::string HostStatusLines() const;
+  // The receiver's and the playout's lines of GetStatusLines.
+  std::string ReceiveStatusLines() const;
   // The transports' lines of GetStatusLines (transport_control.cpp).
   std::string TransportStatusLines() const;
   const ndi::NdiSender& NdiSendTransport() const { return mNdiSender; }
+  // The SRT receiver's lines of GetStatusLines.
+  std::string SrtReceiveStatusLines() const;
+  // The receive SRT parameters and texts as the SRT receiver takes them.
+  srt::SrtSettings ReceiveSrtSettings(const ReceiveSettings& texts) const;
 
   // Plain value of a parameter, and the reading rules: enumerations and
   // integers truncated, switches on from 0.5.
@@ -150,8 +163,19 @@ class Osmivane final : public iplug::IPlugVST3, private srt::SrtUrlParameterSink
   PlayoutState& Playout() { return mPlayout; }
   // What the receivers publish for the playout; they fill it as they run.
   ReceiveSource& Receivers() { return mReceiveSource; }
+  const ndi::NdiReceiver& NdiReceiveTransport() const { return mNdiReceiver; }
+  const srt::SrtReceiver& SrtReceiveTransport() const { return mSrtReceiver; }
   // Editor: the receive output's peaks since the last take.
   std::array<float, 8> TakeReceivePeaks() { return TakePeaks(mReceivePeaks); }
+
+  // ---- the editor (editor/, editor_scale.cpp); UI thread
+  // Builds the whole editor into an empty graphics.
+  void LayoutEditor(iplug::IGraphics* g);
+  // Resizes an open editor to scale s (kept within 0.75..2 and the size
+  // rules); nothing while the editor is closed.
+  void ResizeEditorToScale(float s) override;
+  // The open editor's scale, else the remembered size's, else 1.
+  float EditorScale() const;
 
   // The editor's draw scale for a window of width x height on a screen of
   // the given scale: the largest that fits the 880 x 562 layout, 1 when that
@@ -179,7 +203,9 @@ class Osmivane final : public iplug::IPlugVST3, private srt::SrtUrlParameterSink
   // an editor is open.
   float EditorScreenScale() const;
   float EditorDrawScale() const;
-  bool EditorTextEntryOpen() const;
+  // True while a text entry, menu or message box is open: a rebuild then
+  // would pull the control from under it.
+  bool EditorRebuildBlocked() const;
   void RebuildEditor();
   void ShowTitle(const std::string& text);
   bool ShowInfoLine(const std::string& text);
@@ -213,10 +239,15 @@ class Osmivane final : public iplug::IPlugVST3, private srt::SrtUrlParameterSink
   float mPassThroughGain = 1.0f;
   std::unique_ptr<AudioRing> mReceiveRing;
   PlayoutState mPlayout;
-  // The two receivers, bound to mReceiveRing and mPlayout, land with the
-  // receive transports and publish their stream facts here; the NDI finder
-  // lease lands with the NDI receiver.
+  // What the receivers publish of their streams for the playout.
   ReceiveSource mReceiveSource;
+  // The two receivers write mReceiveRing and publish in mReceiveSource, one
+  // at a time: the transport control stops one before it starts the other.
+  // The finder lease is held while NDI receiving is chosen, so that the
+  // source list is there (transport_control.cpp).
+  ndi::NdiReceiver mNdiReceiver{mReceiveRing.get(), &mPlayout, &mReceiveSource};
+  srt::SrtReceiver mSrtReceiver{mReceiveRing.get(), &mPlayout, &mReceiveSource};
+  std::optional<ndi::NdiFinderLease> mNdiFinderLease;
   bool mReceiveActive = false;
   int mLastSourceGeneration = 0;
   double mLastTarget = -1.0;

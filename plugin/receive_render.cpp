@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "engine/channel_selection.h"
 #include "engine/db_to_gain.h"
@@ -10,6 +11,30 @@
 #include "plugin/osmivane.h"
 
 namespace osmivane {
+namespace {
+
+// Frames whose gains are worked out at a time (a small buffer on the stack).
+constexpr int kLevelChunk = 256;
+
+void Scale(double* __restrict out, const float* __restrict gains, size_t n) {
+  for (size_t k = 0; k < n; ++k) out[k] *= gains[k];
+}
+
+// Scales and raises the peak's bits by the largest magnitude, taken as float.
+int32_t ScaleAndMeter(double* __restrict out, const float* __restrict gains, size_t n, int32_t peak) {
+  int32_t bits = 0;
+  for (size_t k = 0; k < n; ++k) {
+    out[k] *= gains[k];
+    bits = std::max(bits, AbsBits(static_cast<float>(out[k])));
+  }
+  if (bits > kInfinityBits) {  // a NaN among them: the peak passes over it
+    bits = 0;
+    for (size_t k = 0; k < n; ++k) bits = std::max(bits, MagnitudeBits(static_cast<float>(out[k])));
+  }
+  return std::max(peak, bits);
+}
+
+}  // namespace
 
 void Osmivane::RenderReceive(double** outputs, int nOut, int n, bool active) {
   AudioRing& ring = *mReceiveRing;
@@ -51,21 +76,39 @@ void Osmivane::RenderReceive(double** outputs, int nOut, int n, bool active) {
   }
   mReceiveActive = true;
 
-  // Receive level, moving linearly across the block, and the 10 ms output fade.
+  // Receive level, moving linearly across the block, and the 10 ms output
+  // fade. The fade steps frame by frame, so each chunk's gains are worked out
+  // first; every output is then one plain loop over them.
   const float step = TenMillisecondStep(sampleRate);
   const int metered = std::min(nOut, 8);
-  float peaks[8] = {};
-  for (int i = 0; i < n; ++i) {
-    mOutputFade = active ? std::min(mOutputFade + step, 1.0f) : std::max(mOutputFade - step, 0.0f);
-    const float g = ((gain - mLastReceiveGain) * static_cast<float>(i + 1) / static_cast<float>(n) + mLastReceiveGain) *
-                    mOutputFade;
+  int32_t peaks[8] = {};
+  for (int done = 0; done < n; done += kLevelChunk) {
+    const int len = std::min(kLevelChunk, n - done);
+    float gains[kLevelChunk];
+    for (int k = 0; k < len; ++k) {
+      gains[k] = (gain - mLastReceiveGain) * static_cast<float>(done + k + 1) / static_cast<float>(n) + mLastReceiveGain;
+    }
+    // A fade that has arrived stays where it is: 1 + step is lowered to 1,
+    // 0 - step raised to 0, so the frame-by-frame steps can be skipped.
+    if (mOutputFade != (active ? 1.0f : 0.0f)) {
+      for (int k = 0; k < len; ++k) {
+        mOutputFade = active ? std::min(mOutputFade + step, 1.0f) : std::max(mOutputFade - step, 0.0f);
+        gains[k] *= mOutputFade;
+      }
+    } else {
+      for (int k = 0; k < len; ++k) gains[k] *= mOutputFade;
+    }
     for (int c = 0; c < nOut; ++c) {
-      outputs[c][i] *= g;
-      if (c < metered) peaks[c] = std::max(peaks[c], static_cast<float>(std::fabs(outputs[c][i])));
+      double* out = outputs[c] + done;
+      if (c < metered) {
+        peaks[c] = ScaleAndMeter(out, gains, static_cast<size_t>(len), peaks[c]);
+      } else {
+        Scale(out, gains, static_cast<size_t>(len));
+      }
     }
   }
   mLastReceiveGain = gain;
-  for (int c = 0; c < 8; ++c) RaisePeak(mReceivePeaks[static_cast<size_t>(c)], peaks[c]);
+  for (int c = 0; c < 8; ++c) RaisePeak(mReceivePeaks[static_cast<size_t>(c)], PeakFromBits(peaks[c]));
 
   if (!active && mOutputFade <= 0.0f) mReceiveActive = false;
 }

@@ -4,9 +4,26 @@
 // calls the start function of one that should, every tick, with the current
 // settings; the transport notices itself whether anything changed.
 
+#include <cmath>
+
 #include "plugin/osmivane.h"
+#include "transport/srt/srt_url.h"
 
 namespace osmivane {
+
+srt::SrtSettings Osmivane::ReceiveSrtSettings(const ReceiveSettings& texts) const {
+  srt::SrtSettings s;
+  s.mode = IntValue(kReceiveSrtMode) == 1 ? srt::kSrtListener : srt::kSrtCaller;
+  s.codec = srt::kSrtAac;  // not used when receiving
+  s.host = srt::ParseSrtUrl(texts.srtHost).host;
+  s.port = IntValue(kReceiveSrtPort);
+  s.latency = static_cast<int32_t>(std::lround(Value(kReceiveSrtLatency)));
+  s.streamId = texts.srtStreamId;
+  s.passphrase = texts.srtPassphrase;
+  s.kbps = 0;
+  s.name = "Osmivane";
+  return s;
+}
 
 namespace {
 
@@ -23,7 +40,26 @@ const char* NdiSenderStatusWord(ndi::NdiSenderStatus status) {
 
 }  // namespace
 
-void Osmivane::SyncReceivers() {}
+// Both receivers write the one receive ring, so both stops come before
+// either start: the receiver being replaced has been joined before the other
+// one begins writing.
+void Osmivane::SyncReceivers() {
+  const bool receiveMode = IntValue(kMode) == 1;
+  // The source picker needs the finder's list while NDI receiving is chosen,
+  // even when bypassed.
+  const bool ndiChosen = receiveMode && IntValue(kReceiveFrom) == 0;
+  if (ndiChosen && !mNdiFinderLease) mNdiFinderLease.emplace();
+  if (!ndiChosen && mNdiFinderLease) mNdiFinderLease.reset();
+
+  const bool receiving = receiveMode && !IsOn(kBypass);
+  const ReceiveSettings settings = GetReceiveSettings();
+  const bool playNdi = receiving && ndiChosen && !settings.ndiSourceName.empty();
+  const bool playSrt = receiving && IntValue(kReceiveFrom) == 1;
+  if (!playNdi && mNdiReceiver.Running()) mNdiReceiver.Stop();
+  if (!playSrt && mSrtReceiver.Running()) mSrtReceiver.Stop();
+  if (playNdi) mNdiReceiver.Start(settings.ndiSourceName);
+  if (playSrt) mSrtReceiver.Start(ReceiveSrtSettings(settings), IntValue(kReceiveSrtTrack));
+}
 
 // Publishes the track while "NDI" is on in Send mode and not bypassed. The
 // feed name is the host's track name for now; names taken on this computer

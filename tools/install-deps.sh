@@ -11,11 +11,13 @@ packages=(
   # libraries the plug-in links
   libsrt-openssl-dev libavcodec-dev libavutil-dev libcurl4-openssl-dev
   dpf-source libstb-dev fonts-roboto
-  libgl-dev libx11-dev libxext-dev libxrandr-dev libxcursor-dev libosmesa6-dev
+  libgl-dev libx11-dev libxext-dev libxrandr-dev libxcursor-dev libosmesa6-dev libegl-dev
   # independent peers and helpers used by the tests
-  ffmpeg srt-tools xvfb mesa-utils nftables iproute2 strace
+  ffmpeg srt-tools xvfb mesa-utils nftables iproute2 strace xdotool xclip librsvg2-bin
   # the HTTP tests make their TLS certificates and serve with OpenSSL
   openssl libssl-dev
+  # benchmarks only: a reference resampler to measure ours against
+  libsamplerate0-dev
 )
 
 missing=()

@@ -1,7 +1,15 @@
 #!/usr/bin/env bash
-# Runs every benchmark program of a build folder and prints its results.
+# Runs every benchmark program of a build folder and prints its results. Each
+# figure is the median of three runs; the ratios to the plain-copy references
+# follow each program's table.
 set -euo pipefail
 build=${1:-build}
+type=$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$build/CMakeCache.txt" 2>/dev/null || true)
+echo "Benchmarks of $build (build type: ${type:-none})"
+if [ "$type" != "Release" ]; then
+  echo "Note: not a Release build; the figures are not those users get." \
+    "Configure a fresh folder (or pass -DCMAKE_BUILD_TYPE=Release) to measure one."
+fi
 shopt -s nullglob
 # Plug-in instances made here keep their update check on this computer.
 export QUORVELLAN_LICENCE_DIR="$build/test-licences"
@@ -10,5 +18,5 @@ export no_proxy=127.0.0.1
 for b in "$build"/bench/*; do
   [ -f "$b" ] && [ -x "$b" ] || continue
   echo "== $(basename "$b")"
-  "$b" --benchmark_min_time=0.2
+  "$b" --benchmark_min_time=0.2 --benchmark_repetitions=3 --benchmark_report_aggregates_only=true
 done

@@ -1,11 +1,16 @@
 // Osmivane::ProcessBlock cost per frame on the audio thread: Send mode with
 // both send taps fed, and Receive mode playing a steadily fed receive ring.
+// Each beside the plain copy of the bytes it moves (bench/support/plain_copy.h):
+// Send copies the inputs to the outputs and the inputs as float into two
+// 8-channel rings; Receive moves 8-channel frames to the outputs.
 // Arguments: channels, frames per block.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <vector>
 
+#include "bench/support/plain_copy.h"
+#include "bench/support/reference_ratio.h"
 #include "plugin/osmivane.h"
 #include "plugin/parameters.h"
 
@@ -30,11 +35,9 @@ struct Host {
   std::vector<double*> inPtrs, outPtrs;
 };
 
-void PerFrame(benchmark::State& state, int frames) {
-  state.SetItemsProcessed(state.iterations() * frames);
-  state.counters["time_per_frame"] = benchmark::Counter(static_cast<double>(state.iterations() * frames),
-                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-}
+using osmivane::bench::PerFrame;
+using osmivane::bench::PlainRing;
+using osmivane::bench::PlanarBlock;
 
 void BM_ProcessBlockSend(benchmark::State& state) {
   const int channels = static_cast<int>(state.range(0));
@@ -45,6 +48,20 @@ void BM_ProcessBlockSend(benchmark::State& state) {
   host.plugin.GetParam(osmivane::kNdiLevel)->Set(-3.0);
   for (auto _ : state) {
     host.Process();
+    benchmark::ClobberMemory();
+  }
+  PerFrame(state, frames);
+}
+
+void BM_PlainCopySend(benchmark::State& state) {
+  const int channels = static_cast<int>(state.range(0));
+  const int frames = static_cast<int>(state.range(1));
+  PlanarBlock in(channels, frames), out(channels, frames);
+  PlainRing ndi, srt;
+  for (auto _ : state) {
+    osmivane::bench::CopyChannels(in.Channels(), out.Channels(), channels, frames);
+    osmivane::bench::ToFrames(in.Channels(), channels, frames, ndi.Next(frames));
+    osmivane::bench::ToFrames(in.Channels(), channels, frames, srt.Next(frames));
     benchmark::ClobberMemory();
   }
   PerFrame(state, frames);
@@ -84,7 +101,24 @@ void BM_ProcessBlockReceive(benchmark::State& state) {
   PerFrame(state, frames);
 }
 
-BENCHMARK(BM_ProcessBlockSend)->Args({2, 64})->Args({2, 512})->Args({8, 64})->Args({8, 512});
-BENCHMARK(BM_ProcessBlockReceive)->Args({2, 64})->Args({2, 512})->Args({8, 64})->Args({8, 512});
+void BM_PlainCopyReceive(benchmark::State& state) {
+  const int channels = static_cast<int>(state.range(0));
+  const int frames = static_cast<int>(state.range(1));
+  PlanarBlock out(channels, frames);
+  PlainRing ring;
+  for (auto _ : state) {
+    osmivane::bench::FromFrames(ring.Next(frames), out.Channels(), channels, frames);
+    benchmark::ClobberMemory();
+  }
+  PerFrame(state, frames);
+}
+
+BENCHMARK(BM_PlainCopySend)->Apply(osmivane::bench::BlockShapes);
+BENCHMARK(BM_ProcessBlockSend)->Apply(osmivane::bench::BlockShapes);
+BENCHMARK(BM_PlainCopyReceive)->Apply(osmivane::bench::BlockShapes);
+BENCHMARK(BM_ProcessBlockReceive)->Apply(osmivane::bench::BlockShapes);
+
+const bool kSendRatio = osmivane::bench::CompareWithReference("BM_ProcessBlockSend", "BM_PlainCopySend");
+const bool kReceiveRatio = osmivane::bench::CompareWithReference("BM_ProcessBlockReceive", "BM_PlainCopyReceive");
 
 }  // namespace

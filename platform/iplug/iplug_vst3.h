@@ -122,6 +122,11 @@ class IPlugVST3 {
   void SetEditorSize(int width, int height);
   // The open editor's graphics object; none while no editor is open.
   IGraphics* GetUI() const { return mGraphics; }
+  // Resizes the open editor to a scale of its base size (the plug-in knows
+  // its limits). Default: nothing.
+  virtual void ResizeEditorToScale(float scale) {}
+  // For the format binding: the editor it opened, null when it closed it.
+  void SetUI(IGraphics* graphics) { mGraphics = graphics; }
 
   // ---- for the format binding only
   void SetHostEditSink(HostEditSink* sink) { mEditSink.store(sink, std::memory_order_release); }

@@ -54,6 +54,19 @@ struct v3_osmivane_status {
 static constexpr const v3_tuid v3_osmivane_status_iid =
     V3_ID(0x4F534D56, 0x53544154, 0x5553204C, 0x494E4553);
 
+// Osmivane's own view interface: renders the editor offscreen into a PNG
+// file at a scale of its base size, with no window and no X server. Fails
+// while the view is attached. On failure writes a reason (terminated, at
+// most size bytes) into error.
+struct v3_osmivane_snapshot {
+#ifndef __cplusplus
+  struct v3_funknown;
+#endif
+  v3_result(V3_API* render_png)(void* self, double scale, const char* path, char* error, int32_t size);
+};
+static constexpr const v3_tuid v3_osmivane_snapshot_iid =
+    V3_ID(0x4F534D56, 0x534E4150, 0x53484F54, 0x20504E47);
+
 #include "travesty/align_pop.h"
 
 #ifdef __cplusplus
@@ -71,5 +84,8 @@ struct v3_reaper_host_application_cpp : v3_funknown {
 };
 struct v3_osmivane_status_cpp : v3_funknown {
   v3_osmivane_status status;
+};
+struct v3_osmivane_snapshot_cpp : v3_funknown {
+  v3_osmivane_snapshot snapshot;
 };
 #endif

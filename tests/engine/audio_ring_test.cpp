@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 #include <vector>
@@ -84,6 +85,44 @@ TEST(AudioRing, CopyOverlappingABlockBeingWrittenIsDiscarded) {
   // Frames 4..7 are not touched by the announced block.
   EXPECT_TRUE(ring.CopyOut(4, 4, out.data()));
   ring.CommitWrite(w + 4);
+}
+
+// The writer leaves out the stores of channels it knows to hold 0 already;
+// whatever it skips, a reader must see exactly the zeros a full store leaves.
+// Blocks of 5 frames through 16 slots wrap and lap at varying places.
+TEST(AudioRing, ChannelsANarrowerBlockDoesNotHaveReadAsZero) {
+  AudioRing ring(16);
+  const int sequence[] = {8, 2, 2, 2, 2, 2, 7, 1, 1, 1, 1, 3, 8, 5, 5, 5, 5, 5, 0, 6, 4};
+  for (int channels : sequence) {
+    const uint64_t first = ring.WritePos();
+    auto data = Frames(first, 5);
+    std::vector<float> narrow(5 * static_cast<size_t>(std::max(channels, 1)));
+    for (uint64_t i = 0; i < 5; ++i)
+      for (int c = 0; c < channels; ++c) narrow[i * channels + c] = data[i * kCh + c];
+    ring.WriteFrames(narrow.data(), channels, 5);
+    std::vector<float> out(5 * kCh, -1.0f);
+    ASSERT_TRUE(ring.CopyOut(first, 5, out.data()));
+    for (uint64_t i = 0; i < 5; ++i)
+      for (int c = 0; c < kCh; ++c)
+        EXPECT_EQ(out[i * kCh + c], c < channels ? data[i * kCh + c] : 0.0f)
+            << "channels " << channels << ", frame " << first + i << ", channel " << c;
+    ring.SetReadPos(ring.WritePos());
+  }
+}
+
+// A sample stored on its own into a channel the narrow blocks had left at 0
+// is cleared again when a later narrow block reaches its slot.
+TEST(AudioRing, ALoneStoredSampleIsClearedByTheNextNarrowBlockOverIt) {
+  AudioRing ring(16);
+  const std::vector<float> stereo(2 * 16, 0.5f);
+  for (int lap = 0; lap < 3; ++lap) ring.WriteFrames(stereo.data(), 2, 16);  // channels 2..7 known 0
+  const uint64_t w = ring.BeginWrite(1);
+  ring.Store(w, 5, 7.0f);
+  ring.CommitWrite(w + 1);
+  EXPECT_EQ(ring.Load(w, 5), 7.0f);
+  EXPECT_EQ(ring.Load(w, 4), 0.0f);  // the word's other half is kept
+  ring.WriteFrames(stereo.data(), 2, 16);
+  EXPECT_EQ(ring.Load(w + 16, 5), 0.0f);
 }
 
 // One writer, one reader, 2^22 frames through a small ring: every copy that

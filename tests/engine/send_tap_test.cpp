@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 namespace osmivane {
@@ -90,6 +91,30 @@ TEST(SendTap, ChannelCountsAreClampedAndMissingChannelsAreZero) {
     auto out = ReadAll(*tap.Ring());
     for (int c = 0; c < kCh; ++c) EXPECT_FLOAT_EQ(out[c], c < tc.written ? 0.5f : 0.0f) << tc.channels << "/" << c;
   }
+}
+
+TEST(SendTap, ChannelsDroppedSinceAWiderBlockAreZero) {
+  SendTap tap;
+  tap.Enable();
+  for (int channels : {8, 3, 1, 8, 2}) {
+    Input in(channels, 5, 0.5);
+    tap.Write(in.ptrs(), channels, 5, 1.0f);
+    auto out = ReadAll(*tap.Ring());
+    for (int i = 0; i < 5; ++i)
+      for (int c = 0; c < kCh; ++c) EXPECT_EQ(out[i * kCh + c], c < channels ? 0.5f : 0.0f) << channels << "/" << c;
+  }
+}
+
+TEST(SendTap, ANanSampleIsNoPeakButAnInfiniteOneIs) {
+  SendTap tap;
+  tap.Enable();
+  Input in(2, 8, 0.5);
+  in.data[0][2] = std::nan("");
+  in.data[1][5] = -HUGE_VAL;
+  tap.Write(in.ptrs(), 2, 8, 1.0f);
+  auto peaks = tap.TakePeaks();
+  EXPECT_EQ(peaks[0], 0.5f);
+  EXPECT_EQ(peaks[1], HUGE_VALF);
 }
 
 TEST(SendTap, PeaksAreTakenOnceAndTheSecondTakeIsZero) {

@@ -2,36 +2,16 @@
 // exactly while "NDI" is on, "Bypass" is off and "Mode" is Send, publishes
 // the host's track name, and takes the host's rate.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
-#include <filesystem>
-#include <memory>
 #include <thread>
 
-#include "plugin/osmivane.h"
+#include "tests/idle_work/ndi_transport_control.h"
 #include "tests/support/channel_context.h"
 
 namespace osmivane {
 namespace {
 
-class NdiSenderControl : public ::testing::Test {
- protected:
-  void SetUp() override {
-    char folder[] = "/tmp/osmivane-ndi-control-XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    registry_ = folder;
-    setenv("OSMIVANE_NDI_REGISTRY", folder, 1);
-    setenv("OSMIVANE_NDI_MACHINE", "TEST", 1);
-  }
-  void TearDown() override {
-    plugin_.reset();
-    std::filesystem::remove_all(registry_);
-    unsetenv("OSMIVANE_NDI_REGISTRY");
-    unsetenv("OSMIVANE_NDI_MACHINE");
-  }
-  std::unique_ptr<Osmivane> plugin_ = std::make_unique<Osmivane>(iplug::InstanceInfo{});
-  std::string registry_;
-};
+using NdiSenderControl = testing::NdiTransportControl;
 
 TEST_F(NdiSenderControl, RunsExactlyWhileNdiIsOnInSendModeAndNotBypassed) {
   struct Case {

@@ -43,6 +43,9 @@ class ChildProcess {
 std::pair<int, std::string> RunToEnd(const std::vector<std::string>& argv, const Env& env,
                                      std::chrono::milliseconds timeout, bool withErrors = false);
 
+// build/bin/osmivane-ndi-peer, the peer tool the cross-process tests run.
+inline std::string PeerPath() { return std::string(OSMIVANE_BUILD_DIR) + "/bin/osmivane-ndi-peer"; }
+
 // A fresh temporary folder, removed with everything in it.
 class TempFolder {
  public:

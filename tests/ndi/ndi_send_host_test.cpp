@@ -17,8 +17,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::string PeerPath() { return std::string(OSMIVANE_BUILD_DIR) + "/bin/osmivane-ndi-peer"; }
-
 class NdiSendHostTest : public ::testing::Test {
  protected:
   test::Env Env(const std::string& faults = "") const {
@@ -63,7 +61,7 @@ TEST_F(NdiSendHostTest, PeerReceivesTheTrackUnderItsNameAndANumberedSecondInstan
   EXPECT_NE(numbered.find("network name \"STUDIO (Drums 2)\" (numbered)"), std::string::npos) << numbered;
 
   const std::string wav = registry_.Path() + "/received.wav";
-  auto [code, output] = test::RunToEnd({PeerPath(), "receive", "STUDIO (Drums)", wav, "--seconds", "2"}, Env(), 20s);
+  auto [code, output] = test::RunToEnd({test::PeerPath(), "receive", "STUDIO (Drums)", wav, "--seconds", "2"}, Env(), 20s);
   ASSERT_EQ(code, 0) << output;
   EXPECT_NE(WaitForStatus(first, "receivers 1"), "") << "the host saw its receiver";
 
@@ -87,7 +85,7 @@ TEST_F(NdiSendHostTest, PeerReceivesTheTrackUnderItsNameAndANumberedSecondInstan
 
   // NDI off: the first host's source goes, the second's stays.
   EXPECT_NE(WaitForStatus(first, "ndi sender: idle"), "") << first.Output();
-  auto [listed, names] = test::RunToEnd({PeerPath(), "list", "--seconds", "0.5"}, Env(), 10s);
+  auto [listed, names] = test::RunToEnd({test::PeerPath(), "list", "--seconds", "0.5"}, Env(), 10s);
   EXPECT_EQ(listed, 0);
   EXPECT_EQ(names, "STUDIO (Drums 2)\n");
   EXPECT_EQ(first.Wait(20s), 0);

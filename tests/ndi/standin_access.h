@@ -24,8 +24,6 @@ inline NdiStandinStats Stats() {
   return stats;
 }
 
-inline std::string PeerPath() { return std::string(OSMIVANE_BUILD_DIR) + "/bin/osmivane-ndi-peer"; }
-
 // Every test on the runtime gets its own registry folder and machine label,
 // and starts without fault switches.
 class StandinTest : public ::testing::Test {

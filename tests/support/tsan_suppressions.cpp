@@ -1,10 +1,13 @@
-// Linked into every test under ThreadSanitizer. Reports from inside Debian's libsrt, which is not built
-// with the sanitizer: a lock order between its receive queue and its socket
-// table, and its garbage collector destroying a socket whose mutex a sending
-// thread last used. Both lie wholly in the library's own threads and locks;
-// our code only enters them through the public calls. Read only by ThreadSanitizer builds
-// (exported, since the runtime looks it up dynamically).
+// Linked into every test and the headless host under ThreadSanitizer. Reports
+// from inside Debian's libsrt, which is not built with the sanitizer: a lock
+// order between its receive queue and its socket table, and its garbage
+// collector destroying a socket whose mutex a sending thread last used (also
+// its receive buffer, whose drift mutex the receiving side last used). All lie
+// wholly in the library's own threads and locks; our code only enters them
+// through the public calls. Read only by ThreadSanitizer builds (exported,
+// since the runtime looks it up dynamically).
 extern "C" __attribute__((visibility("default"))) const char* __tsan_default_suppressions() {
   return "deadlock:srt::CRcvQueue::setListener\n"
-         "race:srt::CUDT::~CUDT\n";
+         "race:srt::CUDT::~CUDT\n"
+         "race:srt::CRcvBufferNew::~CRcvBufferNew\n";
 }

@@ -1,5 +1,5 @@
 #pragma once
-// The two commands of osmivane-host. Each returns the process exit status:
+// The commands of osmivane-host. Each returns the process exit status:
 // 0 on success, 1 when the bundle, the plug-in or a file fails.
 
 #include "tools/host/console.h"
@@ -9,5 +9,6 @@ namespace osmivane::host {
 
 int RunInfoCommand(const InfoOptions& options, Console& console);
 int RunRunCommand(const RunOptions& options, Console& console);
+int RunSnapshotCommand(const RunOptions& options, Console& console);
 
 }  // namespace osmivane::host

@@ -14,6 +14,7 @@ const char* UsageText() {
   return R"usage(usage:
   osmivane-host info BUNDLE [--class NAME|CLASSID] [--rate HZ]
   osmivane-host run BUNDLE [options]
+  osmivane-host snapshot BUNDLE --output FILE.png [--scale S] [options]
   osmivane-host --help
 
 BUNDLE is a .vst3 bundle folder (its Contents/x86_64-linux/<name>.so is
@@ -79,6 +80,15 @@ run options:
   --print-params           print every parameter's value before the audio
                            starts and after it ends ("param before|after
                            INDEX "NAME" = "TEXT" (normalized X)")
+  --editor                 open the plug-in's editor in an X11 window of the
+                           host's own (needs DISPLAY); prints "editor window
+                           0xID W H", then "view size W H" on every resize
+
+snapshot renders the plug-in's editor offscreen (no X server needed) into
+the PNG file given by --output, at --scale S of its 880 x 562 size (kept
+within 0.75 .. 2; default: the size it would open at), after the run options
+that shape the plug-in (--set, --text, --load-state, the channel context)
+were applied; no audio is processed.
 
 SIGINT or SIGTERM stops the audio early; the output, the state and the
 teardown then happen as after a full run. Without --realtime, the audio waits at each --set-at, --change-at and
@@ -200,13 +210,14 @@ bool RunOption(const std::string& opt, Args& args, RunOptions& run, std::string&
   }
   if (opt == "--print-edits") return run.printEdits = true;
   if (opt == "--print-params") return run.printParams = true;
+  if (opt == "--editor") return run.editor = true;
 
   static const std::set<std::string> kValued = {
       "--class", "--rate", "--channels", "--block", "--set", "--set-at", "--text", "--load-state", "--save-state",
       "--input", "--tone", "--tone-level", "--seconds", "--output", "--save-input", "--track-name",
       "--track-index", "--track-colour", "--track-color", "--change-at", "--reaper-track-name",
       "--reaper-track-number", "--reaper-track-colour", "--reaper-track-color", "--reaper-without",
-      "--status-every", "--lead-in", "--linger"};
+      "--status-every", "--lead-in", "--linger", "--scale"};
   if (kValued.count(opt) == 0) {
     error = "unknown option " + opt;
     return false;
@@ -312,6 +323,10 @@ bool RunOption(const std::string& opt, Args& args, RunOptions& run, std::string&
     auto s = ParseNumber(*v);
     if (!s || *s <= 0.0) return bad(*v, "an interval in seconds");
     run.statusEvery = *s;
+  } else if (opt == "--scale") {
+    auto s = ParseNumber(*v);
+    if (!s || *s <= 0.0 || *s > 8.0) return bad(*v, "a scale such as 1.5");
+    run.scale = *s;
   } else if (opt == "--lead-in" || opt == "--linger") {
     auto s = NonNegative(*v);
     if (!s || *s > 3600.0) return bad(*v, "a time in seconds");
@@ -331,7 +346,9 @@ ParseResult ParseCommandLine(const std::vector<std::string>& argv) {
   if (args.Done()) return {std::nullopt, "no command given"};
   const std::string verb = args.Next();
   if (verb == "--help" || verb == "-h" || verb == "help") return {command, {}};
-  if (verb != "info" && verb != "run") return {std::nullopt, "unknown command \"" + verb + "\""};
+  if (verb != "info" && verb != "run" && verb != "snapshot") {
+    return {std::nullopt, "unknown command \"" + verb + "\""};
+  }
   std::string bundle;
   std::string error;
   while (!args.Done()) {
@@ -365,11 +382,13 @@ ParseResult ParseCommandLine(const std::vector<std::string>& argv) {
     command.kind = Command::kInfo;
     command.info.bundle = bundle;
   } else {
-    command.kind = Command::kRun;
+    command.kind = verb == "snapshot" ? Command::kSnapshot : Command::kRun;
     command.run.bundle = bundle;
     if (command.run.realtime && command.run.offline) {
       return {std::nullopt, "--realtime and --offline exclude each other"};
     }
+    if (verb == "snapshot" && command.run.output.empty()) return {std::nullopt, "snapshot needs --output FILE.png"};
+    if (verb == "run" && command.run.scale > 0.0) return {std::nullopt, "--scale is for snapshot"};
   }
   return {command, {}};
 }

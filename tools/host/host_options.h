@@ -71,10 +71,14 @@ struct RunOptions {
   double linger = 0.0;
   bool printEdits = false;
   bool printParams = false;
+  // --editor: the plug-in's editor in an X11 window of the host's own
+  bool editor = false;
+  // snapshot: the editor's scale (0: as it would open)
+  double scale = 0.0;
 };
 
 struct Command {
-  enum Kind { kHelp, kInfo, kRun };
+  enum Kind { kHelp, kInfo, kRun, kSnapshot };
   Kind kind = kHelp;
   InfoOptions info;
   RunOptions run;

@@ -20,6 +20,7 @@ int main(int argc, char** argv) {
     case Command::kHelp: console.Line(UsageText()); return 0;
     case Command::kInfo: return RunInfoCommand(parsed.command->info, console);
     case Command::kRun: return RunRunCommand(parsed.command->run, console);
+    case Command::kSnapshot: return RunSnapshotCommand(parsed.command->run, console);
   }
   return 2;
 }

@@ -16,6 +16,7 @@
 #include "plugin/state_texts.h"
 #include "tools/host/audio_source.h"
 #include "tools/host/commands.h"
+#include "tools/host/editor_frame.h"
 #include "tools/host/file_read.h"
 #include "tools/host/option_limits.h"
 #include "platform/vst3host/component_handler.h"
@@ -142,8 +143,11 @@ class Run {
  public:
   Run(const RunOptions& options, Console& console) : mOptions(options), mConsole(console) {}
   int Execute();
+  // Prepares the plug-in as a run does, then renders its editor to a PNG.
+  int Snapshot();
 
  private:
+  int TearDown();
   bool Prepare();
   bool PrepareSource();
   bool ApplyState();
@@ -173,6 +177,7 @@ class Run {
   std::unique_ptr<HostApplication> mHost;
   std::unique_ptr<ComponentHandler> mHandler;
   std::unique_ptr<PluginInstance> mInstance;
+  std::unique_ptr<EditorFrame> mEditor;
   const ClassInfo* mClass = nullptr;
 
   double mRate = 48000.0;
@@ -616,6 +621,14 @@ int Run::Execute() {
     mConsole.Error("the plug-in refuses to start processing");
     return 1;
   }
+  if (mOptions.editor) {
+    std::string error;
+    mEditor = EditorFrame::Open(mInstance->Controller(), *mRunLoop, mConsole, error);
+    if (!mEditor) {
+      mConsole.Error(error);
+      return 1;
+    }
+  }
   std::thread audio([this] { AudioThread(); });
   mRunLoop->Run();
   audio.join();
@@ -638,7 +651,11 @@ int Run::Execute() {
   std::string asked;
   for (const std::string& name : mHost->Asked()) asked += (asked.empty() ? "" : ", ") + name;
   mConsole.Line("host context asked for: " + (asked.empty() ? std::string("nothing") : asked));
+  return TearDown();
+}
 
+int Run::TearDown() {
+  mEditor.reset();
   mInstance.reset();
   mModule->SetHostContext(nullptr);
   const size_t left = mRunLoop->ReleaseAll();
@@ -650,11 +667,27 @@ int Run::Execute() {
   return 0;
 }
 
+int Run::Snapshot() {
+  if (!Prepare()) return 1;
+  std::string error;
+  if (!SnapshotEditor(mInstance->Controller(), mOptions.scale, mOptions.output, error)) {
+    mConsole.Error(error);
+    return 1;
+  }
+  mConsole.Line("wrote the editor to " + mOptions.output);
+  return TearDown();
+}
+
 }  // namespace
 
 int RunRunCommand(const RunOptions& options, Console& console) {
   Run run(options, console);
   return run.Execute();
+}
+
+int RunSnapshotCommand(const RunOptions& options, Console& console) {
+  Run run(options, console);
+  return run.Snapshot();
 }
 
 }  // namespace osmivane::host

@@ -37,6 +37,7 @@ constexpr const char* kUsage = R"usage(usage:
   osmivane-ndi-peer list [--seconds S]
   osmivane-ndi-peer publish NAME [--tone HZ | --silence | --no-audio] [--seconds S]
                     [--stop-audio-after S] [--rate HZ] [--channels N] [--no-handshake]
+                    [--drift-ppm P]
   osmivane-ndi-peer hold NAME... [--seconds S]
   osmivane-ndi-peer receive SOURCE OUT.wav [--seconds S]
   osmivane-ndi-peer --help
@@ -47,7 +48,9 @@ publish sends a 0.5 sine tone of HZ (default 440) on every channel, silence
 or no audio at all under NAME, in 10 ms frames of --rate HZ (a whole number
 from 1000 to 768000, default 48000) and --channels N (1 .. 64, default 2);
 --stop-audio-after S stops the audio after S seconds and keeps the name;
---no-handshake accepts receivers without ever answering them.
+--no-handshake accepts receivers without ever answering them; --drift-ppm P
+paces the frames by a clock of the peer's own that runs P parts per million
+fast (negative: slow, -100000 .. 100000), as another computer's would.
 hold publishes every NAME without audio.
 receive writes what SOURCE sends in S seconds to OUT.wav (32-bit float) and
 fails when nothing arrives.
@@ -75,6 +78,7 @@ struct Options {
   bool noHandshake = false;
   int rate = 48000;
   int channels = 2;
+  double driftPpm = 0;
 };
 
 // ---- the command line --------------------------------------------------------
@@ -130,6 +134,11 @@ std::string ParseOptions(int argc, char** argv, Options& options) {
       const std::optional<int> channels = value ? WholeNumber(value, 1, kMaxChannels) : std::nullopt;
       if (!channels) return wants(value, "a channel count (1 .. 64)");
       options.channels = *channels;
+    } else if (arg == "--drift-ppm") {
+      const char* value = needsValue();
+      const double ppm = value ? Number(value).value_or(NAN) : NAN;
+      if (!(std::fabs(ppm) <= 100000)) return wants(value, "a clock offset in ppm (-100000 .. 100000)");
+      options.driftPpm = ppm;
     } else if (arg == "--silence") {
       options.silence = true;
     } else if (arg == "--no-audio") {
@@ -234,9 +243,12 @@ int Publish(const NdiApi& api, const Options& options) {
   const Clock::time_point start = Clock::now();
   const Clock::time_point end = EndAfter(options.seconds);
   const Clock::time_point audioEnd = options.stopAudioAfter >= 0 ? EndAfter(options.stopAudioAfter) : end;
+  // Seconds of this peer's clock per second of the computer's.
+  const double clockSpeed = 1 + options.driftPpm * 1e-6;
   int64_t sent = 0;
   while (TimeLeft(end)) {
-    std::this_thread::sleep_until(start + std::chrono::microseconds(sent * 1000000 / options.rate));
+    const std::chrono::duration<double> due(double(sent) / options.rate / clockSpeed);
+    std::this_thread::sleep_until(start + std::chrono::duration_cast<Clock::duration>(due));
     if (options.noAudio || Clock::now() >= audioEnd) {
       sent += frames;
       continue;

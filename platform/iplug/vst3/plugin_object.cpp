@@ -1,10 +1,12 @@
 #include "platform/iplug/vst3/plugin_object.h"
 
+#include "platform/iplug/vst3/plug_view.h"
 #include "platform/vst3abi/speaker_arrangement.h"
 
 #include <algorithm>
 #include <bit>
 #include <cstdlib>
+#include <cstring>
 #include <sstream>
 
 namespace iplug::vst3 {
@@ -148,8 +150,12 @@ struct PluginObject::Tables {
     t.ctrl.set_component_handler = [](void* self, v3_component_handler** handler) {
       return Owner<T>(self)->SetComponentHandler(handler);
     };
-    // No editor view yet: the host shows its generic parameter controls.
-    t.ctrl.create_view = [](void*, const char*) -> v3_plugin_view** { return nullptr; };
+    // The editor, when the plug-in has one; for X11 embedding only.
+    t.ctrl.create_view = [](void* self, const char* name) -> v3_plugin_view** {
+      PluginObject* object = Owner<T>(self);
+      if (!name || std::strcmp(name, "editor") != 0 || !object->mPlugin->GetConfig().plugHasUI) return nullptr;
+      return CreatePlugView(*object);
+    };
     return t;
   }
 
@@ -279,15 +285,8 @@ v3_result PluginObject::Initialize(v3_funknown** context) {
     mHostContext = context;
   }
   const int32_t result = mPlugin->initialize(HostContext(context));
-  void* runLoop = nullptr;
-  QueryInterface(context, v3_run_loop_iid, &runLoop);
   lock.unlock();
-  if (runLoop) {
-    mIdleTimer.StartOnRunLoop(static_cast<v3_run_loop**>(runLoop));
-    Release(runLoop);
-  } else {
-    mIdleTimer.StartOnOwnThread();
-  }
+  RunIdleOn(nullptr);
   return result == kResultOk ? V3_OK : V3_FALSE;
 }
 
@@ -301,6 +300,24 @@ v3_result PluginObject::Terminate() {
   Release(mHostContext);
   mHostContext = nullptr;
   return V3_OK;
+}
+
+void PluginObject::RunIdleOn(v3_run_loop** runLoop) {
+  if (!runLoop && !mInitialized) {
+    mIdleTimer.Stop();
+    return;
+  }
+  void* own = nullptr;
+  if (!runLoop) {
+    QueryInterface(mHostContext, v3_run_loop_iid, &own);
+    runLoop = static_cast<v3_run_loop**>(own);
+  }
+  if (runLoop) {
+    mIdleTimer.StartOnRunLoop(runLoop);
+  } else {
+    mIdleTimer.StartOnOwnThread();
+  }
+  Release(own);
 }
 
 void PluginObject::Tick() {

@@ -40,6 +40,14 @@ class PluginObject final : public HostEditSink {
   // The component face, handed to the host by the factory.
   void* ComponentFace() { return &mComponent; }
 
+  // ---- for the editor view
+  IPlugVST3& Plugin() { return *mPlugin; }
+  std::recursive_mutex& UiMutex() { return mUiMutex; }
+  // Runs the idle timer on runLoop (an open editor's frame), or, with null,
+  // where it ran before: the host context's run loop or a thread of our own.
+  // Not under the UI lock.
+  void RunIdleOn(v3_run_loop** runLoop);
+
  private:
   template <typename T>
   using FaceOf = vst3abi::Face<T, PluginObject>;

@@ -17,6 +17,10 @@ int AdtsSamplingIndex(int rate) {
   return -1;
 }
 
+int AdtsSamplingRate(int index) {
+  return index >= 0 && index < static_cast<int>(std::size(kSamplingRates)) ? kSamplingRates[index] : 0;
+}
+
 bool WriteAdtsHeader(uint8_t* h, int rate, int channels, size_t payloadSize) {
   const int index = AdtsSamplingIndex(rate);
   const size_t frame = payloadSize + kAdtsHeaderSize;

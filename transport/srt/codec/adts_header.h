@@ -14,6 +14,9 @@ inline constexpr size_t kAdtsMaxFrameSize = 8191;  // 13-bit frame_length
 // table has no entry for it.
 int AdtsSamplingIndex(int rate);
 
+// The rate of a sampling-frequency index, or 0 for an index the table lacks.
+int AdtsSamplingRate(int index);
+
 // Writes the header of an ADTS frame carrying `payloadSize` bytes. False (and
 // nothing written) when the rate has no index, the channel count is outside
 // 1..7 or the frame would not fit the 13-bit length field.

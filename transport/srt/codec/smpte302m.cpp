@@ -48,7 +48,51 @@ void PackPair(uint32_t a, uint32_t b, bool blockStart, uint8_t* o) {
   o[6] = Reverse(static_cast<uint8_t>((b >> 20) & 0x0F));
 }
 
+// The bits of `bytes` in wire order (each byte reversed), least significant
+// bit of the first byte first; at most 7 bytes.
+uint64_t WireBits(const uint8_t* b, size_t bytes) {
+  uint64_t v = 0;
+  for (size_t i = 0; i < bytes; ++i) v |= uint64_t{Reverse(b[i])} << (8 * i);
+  return v;
+}
+
+float SampleOf(uint64_t bits, int width) {
+  const uint32_t raw = static_cast<uint32_t>(bits & ((uint64_t{1} << width) - 1));
+  const auto top = static_cast<int32_t>(raw << (32 - width));
+  return static_cast<float>(top * (1.0 / 2147483648.0));
+}
+
 }  // namespace
+
+bool ReadSmpte302mHeader(const uint8_t* p, size_t n, Smpte302mHeader& h) {
+  if (n < 4) return false;
+  const int bitsCode = (p[3] >> 4) & 3;
+  h.packetSize = static_cast<size_t>(p[0] << 8 | p[1]);
+  if (bitsCode == 3 || n < h.packetSize + 4) return false;
+  const int pairs = (p[2] >> 6) + 1;
+  h.channels = 2 * pairs;
+  h.bits = 16 + 4 * bitsCode;
+  h.pairBytes = static_cast<size_t>(5 + bitsCode);
+  h.frames = static_cast<int>(h.packetSize / (static_cast<size_t>(pairs) * h.pairBytes));
+  return true;
+}
+
+int UnpackSmpte302m(const uint8_t* p, size_t n, float* out, size_t stride) {
+  Smpte302mHeader h;
+  if (!ReadSmpte302mHeader(p, n, h)) return 0;
+  const int width = h.bits;
+  const uint8_t* d = p + 4;
+  for (int i = 0; i < h.frames; ++i) {
+    for (int c = 0; c < h.channels; c += 2) {
+      // first sample, its 4 flag bits, the second sample, its 4 flag bits
+      const uint64_t bits = WireBits(d, h.pairBytes);
+      out[c * stride + i] = SampleOf(bits, width);
+      out[(c + 1) * stride + i] = SampleOf(bits >> (width + 4), width);
+      d += h.pairBytes;
+    }
+  }
+  return h.frames;
+}
 
 size_t PackSmpte302m(int& counter, const float* samples, size_t stride, int channels, int frames,
                      uint8_t* out) {

@@ -1,0 +1,140 @@
+#define GL_GLEXT_PROTOTYPES
+#include <EGL/egl.h>
+#include <EGL/eglext.h>
+#include <GL/gl.h>
+#include <GL/glext.h>
+
+#include "platform/graphics/gl/offscreen_renderer.h"
+
+#include <cstring>
+
+#include "platform/graphics/gl/gl2_backend.h"
+#include "platform/graphics/igraphics.h"
+
+namespace iplug {
+
+struct OffscreenRenderer::Gl {
+  EGLDisplay display = EGL_NO_DISPLAY;
+  EGLContext context = EGL_NO_CONTEXT;
+  GLuint framebuffer = 0;
+  GLuint colour = 0;
+  GLuint depthStencil = 0;
+  int width = 0;
+  int height = 0;
+
+  void MakeCurrent() const {
+    eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, context);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+  }
+  // Never left current: a thread may hold one GL API's context at a time,
+  // and the editor window's GLX context may come next.
+  void Release() const { eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT); }
+  // A framebuffer of exactly w x h, made again when the size changes.
+  void Size(int w, int h) {
+    MakeCurrent();
+    if (w == width && h == height && framebuffer) return;
+    if (framebuffer) {
+      glDeleteFramebuffers(1, &framebuffer);
+      glDeleteRenderbuffers(1, &colour);
+      glDeleteRenderbuffers(1, &depthStencil);
+    }
+    glGenFramebuffers(1, &framebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    glGenRenderbuffers(1, &colour);
+    glBindRenderbuffer(GL_RENDERBUFFER, colour);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour);
+    glGenRenderbuffers(1, &depthStencil);
+    glBindRenderbuffer(GL_RENDERBUFFER, depthStencil);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, w, h);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depthStencil);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depthStencil);
+    width = w;
+    height = h;
+  }
+  ~Gl() {
+    if (context != EGL_NO_CONTEXT) {
+      MakeCurrent();
+      if (framebuffer) {
+        glDeleteFramebuffers(1, &framebuffer);
+        glDeleteRenderbuffers(1, &colour);
+        glDeleteRenderbuffers(1, &depthStencil);
+      }
+      Release();
+      eglDestroyContext(display, context);
+    }
+    // The display stays initialised: terminating it unloads Mesa's driver,
+    // whose one-time allocations would then be unreachable, and the next
+    // renderer would load it again.
+  }
+};
+
+OffscreenRenderer::OffscreenRenderer(std::unique_ptr<Gl> gl) : mGl(std::move(gl)) {}
+OffscreenRenderer::~OffscreenRenderer() = default;
+
+std::unique_ptr<OffscreenRenderer> OffscreenRenderer::Create(std::string& error) {
+  auto gl = std::make_unique<Gl>();
+  auto getPlatformDisplay =
+      reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
+  if (!getPlatformDisplay) {
+    error = "EGL has no platform displays";
+    return nullptr;
+  }
+  gl->display = getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+  if (gl->display == EGL_NO_DISPLAY || !eglInitialize(gl->display, nullptr, nullptr)) {
+    gl->display = EGL_NO_DISPLAY;
+    error = "no surfaceless EGL display";
+    return nullptr;
+  }
+  if (!eglBindAPI(EGL_OPENGL_API)) {
+    error = "EGL offers no desktop OpenGL";
+    return nullptr;
+  }
+  const EGLint attributes[] = {EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT, EGL_NONE};
+  EGLConfig config = nullptr;
+  EGLint count = 0;
+  if (!eglChooseConfig(gl->display, attributes, &config, 1, &count) || count < 1) config = nullptr;
+  gl->context = eglCreateContext(gl->display, config, EGL_NO_CONTEXT, nullptr);
+  if (gl->context == EGL_NO_CONTEXT) {
+    error = "no OpenGL context from EGL";
+    return nullptr;
+  }
+  gl->Size(1, 1);
+  const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  gl->Release();
+  if (!complete) {
+    error = "no framebuffer with a stencil";
+    return nullptr;
+  }
+  return std::unique_ptr<OffscreenRenderer>(new OffscreenRenderer(std::move(gl)));
+}
+
+void OffscreenRenderer::Attach(IGraphics& g) {
+  Gl* gl = mGl.get();
+  g.SetBackend(MakeGl2Backend([gl] { gl->MakeCurrent(); }, [gl] { gl->Release(); }, true));
+}
+
+Image OffscreenRenderer::Render(IGraphics& g) {
+  Image image;
+  image.width = g.WindowWidth();
+  image.height = g.WindowHeight();
+  mGl->Size(image.width, image.height);
+  g.CheckDirty();
+  g.Draw(g.GetBounds().GetPadded(1.0f));
+  mGl->MakeCurrent();
+  glFinish();
+  std::vector<uint8_t> rows(static_cast<size_t>(image.width) * static_cast<size_t>(image.height) * 4);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, image.width, image.height, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
+  // GL's rows run bottom-up.
+  image.rgba.resize(rows.size());
+  mGl->Release();
+  const size_t stride = static_cast<size_t>(image.width) * 4;
+  for (int y = 0; y < image.height; ++y) {
+    std::memcpy(&image.rgba[static_cast<size_t>(y) * stride],
+                &rows[static_cast<size_t>(image.height - 1 - y) * stride], stride);
+  }
+  return image;
+}
+
+}  // namespace iplug

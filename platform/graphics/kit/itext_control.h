@@ -1,0 +1,36 @@
+#pragma once
+// ITextControl: a line of text with an optional background; SetStr redraws
+// only when the text changes.
+
+#include <string>
+
+#include "platform/graphics/igraphics.h"
+
+namespace iplug {
+
+class ITextControl : public IControl {
+ public:
+  ITextControl(const IRECT& bounds, const char* str = "", const IText& text = {}, const IColor& bg = {0, 0, 0, 0})
+      : IControl(bounds), mStr(str ? str : ""), mBGColor(bg) {
+    mText = text;
+    mIgnoreMouse = true;
+  }
+  void Draw(IGraphics& g) override {
+    if (mBGColor.A > 0) g.FillRect(mBGColor, mRECT, &mBlend);
+    g.DrawText(mText, mStr.c_str(), mRECT, &mBlend);
+  }
+  virtual void SetStr(const char* str) {
+    const std::string s = str ? str : "";
+    if (s != mStr) {
+      mStr = s;
+      SetDirty(false);
+    }
+  }
+  const char* GetStr() const { return mStr.c_str(); }
+
+ protected:
+  std::string mStr;
+  IColor mBGColor;
+};
+
+}  // namespace iplug

@@ -1,0 +1,43 @@
+// The receive side's lines of GetStatusLines, for hosts and scripts that have
+// no editor: the NDI receiver's status and source, and the playout's counters.
+
+#include <cstdio>
+
+#include "plugin/osmivane.h"
+
+namespace osmivane {
+namespace {
+
+const char* NdiReceiverStatusWord(ndi::NdiReceiverStatus status) {
+  switch (status) {
+    case ndi::kNdiRecvIdle: return "idle";
+    case ndi::kNdiRecvStarting: return "starting";
+    case ndi::kNdiRecvUnavailable: return "unavailable";
+    case ndi::kNdiRecvRetrying: return "retrying";
+    case ndi::kNdiRecvSourceMissing: return "source missing";
+    case ndi::kNdiRecvConnecting: return "connecting";
+    case ndi::kNdiRecvConnected: return "connected";
+    case ndi::kNdiRecvReceiving: return "receiving";
+    case ndi::kNdiRecvFeedLost: return "feed lost";
+  }
+  return "unknown";
+}
+
+}  // namespace
+
+std::string Osmivane::ReceiveStatusLines() const {
+  std::string lines;
+  lines += "ndi receive: " + std::string(NdiReceiverStatusWord(mNdiReceiver.Status())) + "\n";
+  const std::string error = mNdiReceiver.Error();
+  if (!error.empty()) lines += "ndi receive error: " + error + "\n";
+  lines += "ndi source: " + std::to_string(mNdiReceiver.SourceRate()) + " Hz, " +
+           std::to_string(mNdiReceiver.SourceChannels()) + " channels\n";
+  char drift[32];
+  std::snprintf(drift, sizeof drift, "%.1f", mPlayout.ppm.load(std::memory_order_relaxed));
+  lines += "receive playing: " + std::string(mPlayout.receiving.load(std::memory_order_relaxed) ? "yes" : "no") + "\n";
+  lines += "receive dropouts: " + std::to_string(mPlayout.dropouts.load(std::memory_order_relaxed)) + "\n";
+  lines += "receive drift: " + std::string(drift) + " ppm\n";
+  return lines;
+}
+
+}  // namespace osmivane

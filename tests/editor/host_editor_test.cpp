@@ -1,0 +1,201 @@
+// osmivane-host run --editor under Xvfb, driven by xdotool as a user would:
+// the corner grip drags the window edge with the pointer, the view size the
+// host prints is the window's, the limits hold and a double click returns
+// to the base size.
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <sstream>
+#include <thread>
+
+#include "tests/ndi/child_process.h"
+#include "tests/support/xvfb_server.h"
+
+namespace osmivane::testing {
+namespace {
+
+using namespace std::chrono_literals;
+using ndi::test::ChildProcess;
+
+// Runs a command with DISPLAY set; its first output line.
+std::string Shell(const std::string& display, const std::string& command) {
+  const std::string full = "DISPLAY=" + display + " " + command + " 2>/dev/null";
+  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(full.c_str(), "r"), pclose);
+  std::string out;
+  char buffer[256];
+  while (pipe && fgets(buffer, sizeof buffer, pipe.get())) out += buffer;
+  return out;
+}
+
+bool HaveXdotool() { return std::system("command -v xdotool >/dev/null 2>&1") == 0; }
+
+class HostEditor : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!HaveXdotool()) GTEST_SKIP() << "xdotool is not installed";
+    mServer = std::make_unique<XvfbServer>();
+    if (!mServer->Ok()) GTEST_SKIP() << mServer->Why();
+    mDir = std::filesystem::temp_directory_path() / ("osmivane-editor-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(mDir);
+    mHost = std::make_unique<ChildProcess>(
+        std::vector<std::string>{OSMIVANE_HOST_PATH, "run", OSMIVANE_BUNDLE_PATH, "--editor", "--realtime",
+                                 "--seconds", "100"},
+        // Mesa's GLX driver, unloaded when the editor's display closes, leaves
+        // its one-time allocations unreachable: not this program's leak.
+        ndi::test::Env{{"DISPLAY", mServer->Display()},
+                       {"ASAN_OPTIONS", "detect_leaks=0"},
+                       {"QUORVELLAN_LICENCE_DIR", (mDir / "licences").string()},
+                       {"QUORVELLAN_UPDATES_URL", "http://127.0.0.1:9/updates.json"}});
+    for (int i = 0; i < 50 && mWindow.empty(); ++i) {
+      auto line = mHost->ReadLine(200ms);
+      if (line && line->rfind("editor window ", 0) == 0) {
+        std::istringstream words(line->substr(14));
+        words >> mWindow >> mWidth >> mHeight;
+      }
+    }
+    ASSERT_FALSE(mWindow.empty()) << mHost->Output();
+  }
+  void TearDown() override {
+    if (mHost) {
+      mHost->Signal(SIGTERM);
+      EXPECT_EQ(mHost->Wait(20s), 0) << mHost->Output();
+      EXPECT_NE(mHost->Output().find("torn down"), std::string::npos);
+    }
+    mHost.reset();
+    mServer.reset();
+    if (!mDir.empty()) std::filesystem::remove_all(mDir);
+  }
+
+  std::string X(const std::string& args) { return Shell(mServer->Display(), "xdotool " + args); }
+  // The window's size as xdotool reads it, once two reads 50 ms apart agree
+  // (the host resizes on its own loop).
+  std::pair<int, int> Geometry() {
+    std::pair<int, int> last{-1, -1};
+    for (int i = 0; i < 60; ++i) {
+      std::this_thread::sleep_for(50ms);
+      const std::string out = X("getwindowgeometry " + mWindow);
+      const size_t at = out.find("Geometry: ");
+      std::pair<int, int> now{0, 0};
+      if (at != std::string::npos) std::sscanf(out.c_str() + at, "Geometry: %dx%d", &now.first, &now.second);
+      if (now == last) return now;
+      last = now;
+    }
+    return last;
+  }
+  // The last "view size" line printed so far.
+  std::pair<int, int> LastViewSize() {
+    while (mHost->ReadLine(300ms)) {
+    }
+    const std::string& out = mHost->Output();
+    const size_t at = out.rfind("view size ");
+    int w = 0, h = 0;
+    if (at != std::string::npos) std::sscanf(out.c_str() + at, "view size %d %d", &w, &h);
+    return {w, h};
+  }
+  // Presses on the grip of a window currently w wide at scale w / 880.
+  void PressGrip() {
+    const double s = Geometry().first / 880.0;
+    X("mousemove --window " + mWindow + " " + std::to_string(static_cast<int>(872 * s)) + " " +
+      std::to_string(static_cast<int>(554 * s)));
+    X("mousedown 1");
+  }
+  void MoveBy(int dx, int dy) {
+    X("mousemove_relative -- " + std::to_string(dx) + " " + std::to_string(dy));
+    std::this_thread::sleep_for(60ms);
+  }
+
+  std::unique_ptr<XvfbServer> mServer;
+  std::unique_ptr<ChildProcess> mHost;
+  std::filesystem::path mDir;
+  std::string mWindow;
+  int mWidth = 0;
+  int mHeight = 0;
+};
+
+TEST_F(HostEditor, OpensAtTheBaseSize) {
+  EXPECT_EQ(mWidth, 880);
+  EXPECT_EQ(mHeight, 562);
+  EXPECT_EQ(Geometry(), (std::pair<int, int>{880, 562}));
+}
+
+TEST_F(HostEditor, GripDragMovesTheEdgeWithThePointerAtScalesOneAndTwo) {
+  PressGrip();
+  for (int step = 1; step <= 8; ++step) {
+    MoveBy(25, 10);
+    EXPECT_NEAR(Geometry().first, 880 + 25 * step, 1) << step;
+  }
+  EXPECT_EQ(LastViewSize(), Geometry());
+  MoveBy(2000, 2000);  // to the largest size, scale 2
+  EXPECT_EQ(Geometry(), (std::pair<int, int>{1760, 1124}));
+  X("mouseup 1");
+  EXPECT_EQ(LastViewSize(), (std::pair<int, int>{1760, 1124}));
+  PressGrip();
+  for (int step = 1; step <= 6; ++step) {
+    MoveBy(-30, -40);  // the larger of the two movements drives the size
+    EXPECT_NEAR(Geometry().first, 1760 - 30 * step, 1) << step;
+  }
+  X("mouseup 1");
+  EXPECT_EQ(LastViewSize(), Geometry());
+}
+
+TEST_F(HostEditor, LimitsHoldAndDoubleClickReturnsToTheBaseSize) {
+  PressGrip();
+  MoveBy(-3000, -3000);
+  X("mouseup 1");
+  EXPECT_EQ(Geometry(), (std::pair<int, int>{660, 422}));
+  EXPECT_EQ(LastViewSize(), (std::pair<int, int>{660, 422}));
+  const double s = 660.0 / 880.0;
+  X("mousemove --window " + mWindow + " " + std::to_string(static_cast<int>(872 * s)) + " " +
+    std::to_string(static_cast<int>(554 * s)));
+  X("click --repeat 2 --delay 80 1");
+  EXPECT_EQ(Geometry(), (std::pair<int, int>{880, 562}));
+  EXPECT_EQ(LastViewSize(), (std::pair<int, int>{880, 562}));
+}
+
+}  // namespace
+}  // namespace osmivane::testing
+
+namespace osmivane::testing {
+namespace {
+
+struct PngSize {
+  int width = 0;
+  int height = 0;
+};
+
+PngSize ReadPngSize(const std::filesystem::path& path) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  PngSize size;
+  if (!f) return size;
+  unsigned char header[24] = {};
+  if (std::fread(header, 1, sizeof header, f) == sizeof header) {
+    size.width = (header[16] << 24) | (header[17] << 16) | (header[18] << 8) | header[19];
+    size.height = (header[20] << 24) | (header[21] << 16) | (header[22] << 8) | header[23];
+  }
+  std::fclose(f);
+  return size;
+}
+
+TEST(HostSnapshot, WritesTheScaledEditorWithoutADisplay) {
+  const auto dir = std::filesystem::temp_directory_path() / ("osmivane-snapshot-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const auto png = dir / "editor.png";
+  const std::string command = "env -u DISPLAY QUORVELLAN_LICENCE_DIR='" + (dir / "licences").string() +
+                              "' QUORVELLAN_UPDATES_URL=http://127.0.0.1:9/updates.json timeout 60 '" OSMIVANE_HOST_PATH
+                              "' snapshot '" OSMIVANE_BUNDLE_PATH "' --output '" + png.string() +
+                              "' --scale 2 --track-name Vocals > '" + (dir / "out").string() + "' 2>&1";
+  const int status = std::system(command.c_str());
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  const PngSize size = ReadPngSize(png);
+  EXPECT_EQ(size.width, 1760);
+  EXPECT_EQ(size.height, 1124);
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace osmivane::testing

@@ -1,0 +1,34 @@
+#pragma once
+// A plug-in object for the idle work's NDI steps, with an NDI registry folder
+// and machine label of the test's own.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "plugin/osmivane.h"
+
+namespace osmivane::testing {
+
+class NdiTransportControl : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char folder[] = "/tmp/osmivane-ndi-control-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    registry_ = folder;
+    setenv("OSMIVANE_NDI_REGISTRY", folder, 1);
+    setenv("OSMIVANE_NDI_MACHINE", "TEST", 1);
+  }
+  void TearDown() override {
+    plugin_.reset();
+    std::filesystem::remove_all(registry_);
+    unsetenv("OSMIVANE_NDI_REGISTRY");
+    unsetenv("OSMIVANE_NDI_MACHINE");
+  }
+  std::unique_ptr<Osmivane> plugin_ = std::make_unique<Osmivane>(iplug::InstanceInfo{});
+  std::string registry_;
+};
+
+}  // namespace osmivane::testing

@@ -1,0 +1,288 @@
+#include "transport/srt/srt_receiver.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "tests/srt_receiver/srt_peer.h"
+#include "tests/srt_receiver/test_streams.h"
+
+namespace osmivane::srt {
+namespace {
+
+using testing::FreeUdpPort;
+using testing::SrtTestPeer;
+using testing::WaitFor;
+
+struct ReceiverRig {
+  ReceiverRig() { playout.hostRate.store(48000.0); }
+  std::unique_ptr<AudioRing> ring = std::make_unique<AudioRing>();
+  PlayoutState playout;
+  ReceiveSource source;
+  SrtReceiver receiver{ring.get(), &playout, &source};
+
+  bool WaitStatus(SrtReceiverStatus s, double seconds = 10) {
+    return WaitFor([&] { return receiver.Status() == s; }, seconds);
+  }
+};
+
+SrtSettings Caller(int port, const std::string& host = "127.0.0.1") {
+  SrtSettings s;
+  s.mode = kSrtCaller;
+  s.host = host;
+  s.port = port;
+  s.latency = 120;
+  return s;
+}
+
+SrtSettings Listener(int port) {
+  SrtSettings s = Caller(port, "");
+  s.mode = kSrtListener;
+  return s;
+}
+
+// --- Settings and failures --------------------------------------------------
+
+TEST(SrtReceiverSettings, RefusedSettingsSayWhyAndTryNothing) {
+  struct Case {
+    SrtSettings settings;
+    SrtReceiverStatus status;
+    std::string error;
+  };
+  SrtSettings shortPass = Listener(FreeUdpPort());
+  shortPass.passphrase = std::string(9, 'p');
+  SrtSettings longPass = shortPass;
+  longPass.passphrase = std::string(80, 'p');
+  const Case cases[] = {
+      {Caller(9000, ""), kSrtRecvNeedsHost, ""},
+      {shortPass, kSrtRecvFailed, "The passphrase must be 10 to 79 characters long."},
+      {longPass, kSrtRecvFailed, "The passphrase must be 10 to 79 characters long."},
+      {Caller(0), kSrtRecvFailed, "The port must be 1 to 65535."},
+      {Listener(65536), kSrtRecvFailed, "The port must be 1 to 65535."},
+  };
+  for (const Case& c : cases) {
+    ReceiverRig rig;
+    rig.receiver.Start(c.settings, 1);
+    EXPECT_TRUE(WaitFor([&] { return rig.receiver.Status() == c.status && rig.receiver.Error() == c.error; }, 2))
+        << c.error << " status " << rig.receiver.Status();
+    rig.receiver.Stop();
+    EXPECT_EQ(rig.receiver.Status(), kSrtRecvIdle);
+  }
+}
+
+TEST(SrtReceiverSettings, PassphrasesOf10And79BytesAreTaken) {
+  for (size_t n : {10u, 79u}) {
+    ReceiverRig rig;
+    SrtSettings s = Listener(FreeUdpPort());
+    s.passphrase = std::string(n, 'k');
+    rig.receiver.Start(s, 1);
+    EXPECT_TRUE(rig.WaitStatus(kSrtRecvWaiting, 2)) << n;
+    EXPECT_EQ(rig.receiver.Error(), "");
+  }
+}
+
+TEST(SrtReceiverSettings, TypingAHostStartsCalling) {
+  ReceiverRig rig;
+  rig.receiver.Start(Caller(FreeUdpPort(), ""), 1);
+  ASSERT_TRUE(rig.WaitStatus(kSrtRecvNeedsHost, 2));
+  const int before = rig.receiver.StreamGeneration();
+  rig.receiver.Start(Caller(FreeUdpPort()), 1);
+  EXPECT_TRUE(rig.WaitStatus(kSrtRecvCalling, 2));
+  EXPECT_GT(rig.receiver.StreamGeneration(), before);
+}
+
+TEST(SrtReceiverFailures, CallingFailuresRetryWithTheirText) {
+  struct Case {
+    const char* what;
+    std::string host;
+    bool peerListens;
+    std::string peerPassphrase, ourPassphrase;
+    std::string errorStart;
+  };
+  const Case cases[] = {
+      {"unknown name", "no..such..host", false, "", "", "Cannot find no..such..host"},
+      {"nobody there", "127.0.0.1", false, "", "", "No answer from 127.0.0.1:"},
+      {"wrong passphrase", "127.0.0.1", true, "the right passphrase", "a wrong passphrase",
+       "Refused by 127.0.0.1: "},
+  };
+  for (const Case& c : cases) {
+    const int port = FreeUdpPort();
+    SrtTestPeer peer;
+    if (c.peerListens) {
+      ASSERT_TRUE(peer.Listen(port, {c.peerPassphrase, ""}));
+      peer.Send({testing::Packet(188, 0x47)}, 100);
+    }
+    ReceiverRig rig;
+    SrtSettings s = Caller(port, c.host);
+    s.passphrase = c.ourPassphrase;
+    rig.receiver.Start(s, 1);
+    EXPECT_TRUE(rig.WaitStatus(kSrtRecvRetrying, 8)) << c.what;
+    EXPECT_EQ(rig.receiver.Error().rfind(c.errorStart, 0), 0u) << c.what << ": " << rig.receiver.Error();
+    rig.receiver.Stop();
+  }
+}
+
+TEST(SrtReceiverFailures, APortInUseCannotBeListenedOn) {
+  const int port = FreeUdpPort();
+  SrtTestPeer holder;
+  ASSERT_TRUE(holder.Listen(port, {}));
+  ReceiverRig rig;
+  rig.receiver.Start(Listener(port), 1);
+  EXPECT_TRUE(rig.WaitStatus(kSrtRecvRetrying, 3));
+  EXPECT_EQ(rig.receiver.Error(), "Cannot listen on port " + std::to_string(port));
+}
+
+// --- Receiving ---------------------------------------------------------------
+
+TEST(SrtReceiverStream, ListsTheTracksAndPlaysTheChosenOne) {
+  const testing::TestStream stream = testing::MakeStream(
+      {testing::AacTrack(0x100, 997, 300), testing::PcmTrack(0x101, 2, 440), testing::Mp2Track(0x102)}, 6);
+  const int port = FreeUdpPort();
+  SrtTestPeer peer;
+  ASSERT_TRUE(peer.Listen(port, {}));
+  peer.Send(stream.packets, stream.messagesPerSecond);
+
+  ReceiverRig rig;
+  rig.receiver.Start(Caller(port), 1);
+  ASSERT_TRUE(rig.WaitStatus(kSrtRecvReceiving));
+  EXPECT_EQ(rig.receiver.Peer(), "127.0.0.1:" + std::to_string(port));
+  ASSERT_TRUE(WaitFor([&] { return rig.receiver.Tracks().size() == 3; }, 2));
+  const auto tracks = rig.receiver.Tracks();
+  EXPECT_EQ(tracks[0].label.rfind("Track 1 · 48 kHz · stereo · AAC", 0), 0u) << tracks[0].label;
+  EXPECT_EQ(tracks[1], (TrackListEntry{"Track 2 · 48 kHz · stereo · PCM 24-bit", true}));
+  EXPECT_EQ(tracks[2], (TrackListEntry{"Track 3 · 48 kHz · stereo · MP2", false}));
+  EXPECT_EQ(rig.receiver.TrackCodec(), "AAC");
+  EXPECT_EQ(rig.receiver.Channels(), 2);
+  EXPECT_EQ(rig.receiver.SourceRate(), 48000);
+  EXPECT_GT(rig.ring->WritePos(), 0u);
+
+  struct Choice {
+    int track;
+    SrtReceiverStatus status;
+    const char* codec;
+    int channels;
+  };
+  for (const Choice& c : {Choice{2, kSrtRecvReceiving, "PCM", 2}, Choice{3, kSrtRecvUnsupportedCodec, "MP2", 2},
+                          Choice{4, kSrtRecvTrackMissing, "", 0}}) {
+    const int generation = rig.receiver.StreamGeneration();
+    rig.receiver.Start(Caller(port), c.track);
+    EXPECT_TRUE(rig.WaitStatus(c.status, 3)) << c.track;
+    EXPECT_TRUE(WaitFor([&] { return rig.receiver.TrackCodec() == c.codec; }, 1)) << c.track;
+    EXPECT_EQ(rig.receiver.Channels(), c.channels) << c.track;
+    EXPECT_EQ(rig.receiver.StreamGeneration(), generation + 1) << c.track;
+    EXPECT_EQ(rig.receiver.Peer(), "127.0.0.1:" + std::to_string(port)) << "the connection stays";
+  }
+  // Every track's bitrate, from the second measurement on (2 s apart), in
+  // steps of 8 kbps; the PCM track shows its bits instead.
+  EXPECT_TRUE(WaitFor([&] {
+    const auto t = rig.receiver.Tracks();
+    return t.size() == 3 && t[0].label.find(" kbps") != std::string::npos &&
+           t[2].label.find(" kbps") != std::string::npos;
+  }, 6)) << rig.receiver.Tracks()[0].label;
+  const std::string aac = rig.receiver.Tracks()[0].label;
+  const int kbps = std::stoi(aac.substr(aac.rfind("AAC ") + 4));
+  EXPECT_EQ(kbps % 8, 0);
+  EXPECT_GT(kbps, 60);
+  EXPECT_LT(kbps, 200);
+  EXPECT_EQ(rig.receiver.Tracks()[1].label, "Track 2 · 48 kHz · stereo · PCM 24-bit");
+}
+
+TEST(SrtReceiverStream, CallsANameThroughItsIpv4Address) {
+  const testing::TestStream stream = testing::MakeStream({testing::PcmTrack(0x100, 2, 440)}, 2);
+  const int port = FreeUdpPort();
+  SrtTestPeer peer;
+  ASSERT_TRUE(peer.Listen(port, {}));
+  peer.Send(stream.packets, stream.messagesPerSecond);
+  ReceiverRig rig;
+  rig.receiver.Start(Caller(port, "localhost"), 1);
+  EXPECT_TRUE(rig.WaitStatus(kSrtRecvReceiving));
+  EXPECT_EQ(rig.receiver.Peer(), "localhost:" + std::to_string(port));
+}
+
+TEST(SrtReceiverStream, EightChannelPcmIsDescribedByItsBits) {
+  const testing::TestStream stream = testing::MakeStream({testing::PcmTrack(0x100, 8, 440)}, 2);
+  const int port = FreeUdpPort();
+  SrtTestPeer peer;
+  ASSERT_TRUE(peer.Listen(port, {}));
+  peer.Send(stream.packets, stream.messagesPerSecond);
+  ReceiverRig rig;
+  rig.receiver.Start(Caller(port), 1);
+  // 8 channels of 24 bits at 48 kHz: 13444 bytes per 10 ms, 10755 kbps, shown
+  // only with its bits.
+  ASSERT_TRUE(WaitFor([&] { return rig.receiver.TrackFormat() == "48 kHz · 8 channels · PCM 24-bit"; }));
+  EXPECT_EQ(rig.receiver.Channels(), 8);
+}
+
+TEST(SrtReceiverListener, AcceptsWithStreamIdAndPassphraseAndTheNextSenderAfterALoss) {
+  const testing::TestStream stream = testing::MakeStream({testing::PcmTrack(0x100, 2, 440)}, 3);
+  const int port = FreeUdpPort();
+  ReceiverRig rig;
+  SrtSettings s = Listener(port);
+  s.passphrase = "a long enough passphrase";
+  s.streamId = "live/one";
+  rig.receiver.Start(s, 1);
+  ASSERT_TRUE(rig.WaitStatus(kSrtRecvWaiting, 2));
+
+  {
+    SrtTestPeer wrongId;
+    EXPECT_FALSE(wrongId.Call(port, {s.passphrase, "live/two"}));
+  }
+  {
+    SrtTestPeer first;
+    ASSERT_TRUE(first.Call(port, {s.passphrase, s.streamId}));
+    first.Send(stream.packets, stream.messagesPerSecond);
+    ASSERT_TRUE(rig.WaitStatus(kSrtRecvReceiving));
+    EXPECT_EQ(rig.receiver.Peer().rfind("127.0.0.1:", 0), 0u);
+  }
+  EXPECT_TRUE(rig.WaitStatus(kSrtRecvSenderLost));
+  EXPECT_EQ(rig.receiver.Error(), "");
+  SrtTestPeer second;
+  ASSERT_TRUE(second.Call(port, {s.passphrase, s.streamId}));
+  second.Send(stream.packets, stream.messagesPerSecond);
+  EXPECT_TRUE(rig.WaitStatus(kSrtRecvReceiving));
+}
+
+TEST(SrtReceiverStream, NoAudioForHalfASecondIsConnectedOnly) {
+  // Tables but no audio packets.
+  const testing::TestStream stream = testing::MakeStream({testing::PcmTrack(0x100, 2, 440)}, 1);
+  std::vector<testing::Packet> tablesOnly;
+  for (const auto& p : stream.packets) {
+    if (testing::ReadHeader(p).pid != 0x100) tablesOnly.push_back(p);
+  }
+  const int port = FreeUdpPort();
+  SrtTestPeer peer;
+  ASSERT_TRUE(peer.Listen(port, {}));
+  peer.Send(tablesOnly, 20);
+  ReceiverRig rig;
+  rig.receiver.Start(Caller(port), 1);
+  ASSERT_TRUE(WaitFor([&] { return rig.receiver.Tracks().size() == 1; }));
+  EXPECT_EQ(rig.receiver.Status(), kSrtRecvConnected);
+}
+
+
+// srt-live-transmit relaying ffmpeg's stream from a pipe, in 1316-byte
+// messages (without -chunk it sends 1456-byte ones, which split packets).
+TEST(SrtReceiverPeers, PlaysWhatSrtLiveTransmitRelaysFromAPipe) {
+  if (std::system("command -v ffmpeg >/dev/null 2>&1 && command -v srt-live-transmit >/dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "ffmpeg or srt-live-transmit is not installed";
+  }
+  const int port = FreeUdpPort();
+  ReceiverRig rig;
+  rig.receiver.Start(Listener(port), 1);
+  ASSERT_TRUE(rig.WaitStatus(kSrtRecvWaiting, 2));
+  const std::string command =
+      "timeout 6 sh -c 'ffmpeg -nostdin -loglevel error -re -f lavfi -i sine=f=997:r=48000:d=3 -ac 2 -c:a s302m "
+      "-strict -2 -sample_fmt s32 -bits_per_raw_sample 24 -f mpegts - | srt-live-transmit -q -chunk 1316 "
+      "file://con \"srt://127.0.0.1:" + std::to_string(port) + "?mode=caller&latency=120\"' >/dev/null 2>&1 &";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  EXPECT_TRUE(rig.WaitStatus(kSrtRecvReceiving));
+  EXPECT_TRUE(WaitFor([&] { return rig.receiver.TrackFormat() == "48 kHz · stereo · PCM 24-bit"; }, 3))
+      << rig.receiver.TrackFormat();
+  EXPECT_EQ(rig.receiver.SourceRate(), 48000);
+  EXPECT_EQ(rig.playout.dropouts.load(), 0);
+}
+
+}  // namespace
+}  // namespace osmivane::srt

@@ -1,0 +1,52 @@
+#pragma once
+// EditorFrame: what osmivane-host gives a plug-in's editor view with
+// --editor: an X11 top-level window of its own as the parent, and the plug
+// frame, which answers the view's resize_view by resizing that window and
+// calling on_size, and offers the host's run loop. Prints "editor window
+// 0xID W H" when the view is attached and "view size W H" per resize.
+// Main thread only.
+
+#include <memory>
+#include <string>
+
+#include "platform/vst3abi/com.h"
+#include "platform/vst3host/run_loop.h"
+#include "tools/host/console.h"
+
+namespace osmivane::host {
+
+class EditorFrame {
+ public:
+  // Null with a reason when there is no display, no view or the view
+  // refuses the window.
+  static std::unique_ptr<EditorFrame> Open(v3_edit_controller** controller, RunLoop& loop, Console& console,
+                                           std::string& error);
+  ~EditorFrame();
+  EditorFrame(const EditorFrame&) = delete;
+  EditorFrame& operator=(const EditorFrame&) = delete;
+
+  v3_result Query(const v3_tuid iid, void** out);
+  uint32_t AddRef() { return 1; }
+  uint32_t Release() { return 1; }
+
+  struct X;
+
+ private:
+  EditorFrame(RunLoop& loop, Console& console);
+  v3_result ResizeView(v3_plugin_view** view, v3_view_rect* rect);
+
+  using FaceT = vst3abi::Face<v3_plugin_frame_cpp, EditorFrame>;
+  static const v3_plugin_frame_cpp kTable;
+  FaceT mFace{&kTable, this};
+  RunLoop& mLoop;
+  Console& mConsole;
+  std::unique_ptr<X> mX;
+  vst3abi::ComPtr<v3_plugin_view_cpp> mView;
+  bool mAttached = false;
+};
+
+// Renders the editor offscreen into a PNG at scale (0: as it would open);
+// false with a reason.
+bool SnapshotEditor(v3_edit_controller** controller, double scale, const std::string& path, std::string& error);
+
+}  // namespace osmivane::host
