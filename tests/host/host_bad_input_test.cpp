@@ -45,8 +45,8 @@ Outcome RunHost(const std::vector<std::string>& args, int signal = 0, const std:
   ChildProcess child(argv, {}, true);
   Outcome outcome;
   if (signal != 0) {
-    while (child.Output().find(after) == std::string::npos && Clock::now() - start < 60s) {
-      if (!child.ReadLine(100ms) && child.Output().find(after) == std::string::npos) continue;
+    while (child.Output().find(after) == std::string::npos && !child.OutputClosed() && Clock::now() - start < 60s) {
+      child.ReadLine(100ms);
     }
     std::this_thread::sleep_for(delay);
     child.Signal(signal);

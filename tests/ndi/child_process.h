@@ -29,6 +29,8 @@ class ChildProcess {
   void Signal(int signal);
   // The exit code (128 + signal when killed), or -1 when it did not end in time (it is then killed).
   int Wait(std::chrono::milliseconds timeout);
+  // Whether the child closed its output (it ended, as a rule).
+  bool OutputClosed() const { return out_ < 0; }
   // Everything read so far.
   const std::string& Output() const { return output_; }
 
