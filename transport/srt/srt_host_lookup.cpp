@@ -1,7 +1,8 @@
 #include "transport/srt/srt_host_lookup.h"
 
+#include "platform/module/keep_module_loaded.h"
+
 #include <arpa/inet.h>
-#include <dlfcn.h>
 #include <netdb.h>
 
 #include <cstring>
@@ -40,15 +41,6 @@ bool ParseNumeric(const std::string& host, int port, sockaddr_storage& out, sock
     return true;
   }
   return false;
-}
-
-// A lookup thread left running must be able to return into this module's
-// code, so the module is kept loaded for the rest of the process from then on.
-void KeepModuleLoaded() {
-  Dl_info info{};
-  if (dladdr(reinterpret_cast<void*>(&KeepModuleLoaded), &info) != 0 && info.dli_fname != nullptr) {
-    dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
-  }
 }
 
 }  // namespace
@@ -100,7 +92,8 @@ SrtHostLookup::State SrtHostLookup::Poll() {
 void SrtHostLookup::Abandon() {
   if (mState == State::kPending) {
     std::lock_guard lock(mResult->mutex);
-    if (!mResult->done) KeepModuleLoaded();
+    // The lookup thread must be able to return into this module once we stop waiting.
+    if (!mResult->done) platform::KeepModuleLoaded();
   }
   mResult.reset();
   mState = State::kIdle;
