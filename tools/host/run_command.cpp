@@ -397,7 +397,7 @@ bool Run::RunPresetActions() {
   const bool yes = mOptions.answerYes;
   mInstance->SetMessageBox([this, yes](const std::string& title, const std::string& text, int32_t type) {
     const bool question = type == V3_OSMIVANE_BOX_YES_NO;
-    mConsole.Line("message box " + Quoted(title) + ": " + text + (question ? (yes ? " -> yes" : " -> no") : ""));
+    mConsole.Line("message box " + Quoted(title) + ": " + tools::PrintableText(text) + (question ? (yes ? " -> yes" : " -> no") : ""));
     return static_cast<int32_t>(question ? (yes ? V3_OSMIVANE_ANSWER_YES : V3_OSMIVANE_ANSWER_NO)
                                          : V3_OSMIVANE_ANSWER_OK);
   });
