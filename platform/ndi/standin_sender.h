@@ -47,7 +47,7 @@ class Sender {
 
   static constexpr size_t kQueueLimit = 64;  // messages per connection (about 0.6 s of 10 ms blocks)
   static constexpr size_t kMaxConnections = 32;
-  static constexpr size_t kMaxPerPeer = 8;
+  static constexpr size_t kMaxPerPeer = 16;  // half: one name never holds every slot
   static constexpr auto kHelloTimeout = std::chrono::seconds(2);
   static constexpr auto kStallLimit = std::chrono::seconds(1);
 
