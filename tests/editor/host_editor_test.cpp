@@ -199,20 +199,29 @@ PngSize ReadPngSize(const std::filesystem::path& path) {
 
 // The editor driven as a user does: clicks and typing reach the host as
 // edits, and what the window shows is what the offscreen snapshot of the
-// same state shows. Captures at 4 s of the run's timeline: the actions
+// same state shows. Captures at 5 s of the run's timeline: the actions
 // before it are done within the first 3 s.
 class EditorActions : public HostEditor {
  protected:
   std::vector<std::string> ExtraArgs() const override {
-    return {"--print-edits", "--set", "NDI=off", "--capture-at", "4:" + Capture().string(), "--save-state",
+    return {"--print-edits", "--set", "NDI=off", "--capture-at", "5:" + Capture().string(), "--save-state",
             (Dir() / "state.bin").string()};
   }
   std::filesystem::path Dir() const {
     return std::filesystem::temp_directory_path() / ("osmivane-editor-" + std::to_string(::getpid()));
   }
   std::filesystem::path Capture() const { return Dir() / "capture.png"; }
+  void SetUp() override {
+    HostEditor::SetUp();
+    if (mWindow.empty()) return;
+    // The window maps and draws its first frame before it takes clicks.
+    std::this_thread::sleep_for(600ms);
+    X("mousemove --window " + mWindow + " 440 20");
+    std::this_thread::sleep_for(200ms);
+  }
   void ClickAt(int x, int y) {
     X("mousemove --window " + mWindow + " " + std::to_string(x) + " " + std::to_string(y));
+    std::this_thread::sleep_for(150ms);
     X("click 1");
     std::this_thread::sleep_for(150ms);
   }
