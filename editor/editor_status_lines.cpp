@@ -36,11 +36,11 @@ std::string TrackItemText(const stream_panel::TrackPickerControl::Item& item, si
 std::string Osmivane::EditorStatusLines() const {
   std::string lines = Line("ndi send line", NdiSendStateLine(*this)) + Line("srt send line", SrtSendStateLine(*this)) +
                       Line("receive line", ReceiveStateLine(*this));
-  lines += "FORMAT: " + ReceiveFormatText(*this) + "\n";
-  lines += "DRIFT: " + DriftText(*this) + "\n";
+  lines += "format line: " + ReceiveFormatText(*this) + "\n";
+  lines += "drift line: " + DriftText(*this) + "\n";
   const stream_panel::FeedName feed = FeedNameBinding(*this);
   lines += "feed name: " + feed.name + "\n";
-  lines += std::string(feed.noteIsError ? "feed note (error): " : "feed note: ") + feed.note + "\n";
+  lines += std::string(feed.noteIsError ? "feed error: " : "feed note: ") + feed.note + "\n";
   if (!feed.warning.empty()) lines += "feed warning: " + feed.warning + "\n";
   const auto items = TrackItems(*this);
   for (size_t i = 0; i < items.size(); ++i) lines += "track item: " + TrackItemText(items[i], i + 1) + "\n";

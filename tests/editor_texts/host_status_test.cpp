@@ -119,7 +119,7 @@ TEST_F(EditorStatusFromHost, ListenerThroughWaitingFillingReceivingAndLost) {
   EXPECT_EQ(Probe(file, "sample_rate"), "48000");
   EXPECT_EQ(Probe(file, "channels"), "2");
   EXPECT_EQ(Probe(file, "codec_name"), "aac");
-  const std::vector<std::string> formats = Values(r.out, "FORMAT");
+  const std::vector<std::string> formats = Values(r.out, "format line");
   bool matched = false;
   for (const std::string& f : formats) matched |= f.rfind("48 kHz " DOT " stereo " DOT " AAC", 0) == 0;
   EXPECT_TRUE(matched) << r.out;
