@@ -5,6 +5,9 @@
 
 #include "editor/controls/ndi_vendor.h"
 #include "editor/controls/parse_typed_number.h"
+#include "editor/feed_name_binding.h"
+#include "editor/state_lines.h"
+#include "editor/stream_panel_texts.h"
 #include "platform/graphics/igraphics.h"
 #include "plugin/osmivane.h"
 #include "plugin/plugin_identity.h"
@@ -18,8 +21,13 @@ IntAction ParamSetter(Osmivane* p, int paramIdx) {
   return [p, paramIdx](int32_t value) { p->SetParameterAndInformHost(paramIdx, value); };
 }
 
-MeterPeaks TapPeaks(SendTap& tap) {
+stream_panel::FeedMeterControl::Peaks TapPeaks(SendTap& tap) {
   return {tap.TakePeaks(), std::clamp(tap.Channels(), 1, 8)};
+}
+
+// A text builder of the stream panel as a getter.
+TextGetter Text(Osmivane* p, std::string (*builder)(const Osmivane&)) {
+  return [p, builder] { return builder(*p); };
 }
 
 std::string& Pick(ReceiveSettings& s, ReceiveText which) {
@@ -56,6 +64,14 @@ TextAction OnNamedPreset(Osmivane* p, Operation operation) {
 }  // namespace
 
 // ---- header
+
+ShownGetter ChannelsShown(Osmivane* p) {
+  return [p] { return osmivane::ChannelsShown(*p); };
+}
+
+EntriesGetter ChannelsEntries(Osmivane* p) {
+  return [p] { return osmivane::ChannelsEntries(*p); };
+}
 
 IntAction ChannelsSetter(Osmivane* p) { return ParamSetter(p, kChannels); }
 
@@ -126,6 +142,29 @@ FlagGetter PresetModifiedBinding(Osmivane* p) {
 
 // ---- receive panel
 
+StateLineGetter ReceiveStateLine(Osmivane* p) {
+  return [p] { return osmivane::ReceiveStateLine(*p); };
+}
+
+TextGetter ReceiveFormatText(Osmivane* p) { return Text(p, osmivane::ReceiveFormatText); }
+TextGetter DriftText(Osmivane* p) { return Text(p, osmivane::DriftText); }
+
+ShownGetter PlayChannelsShown(Osmivane* p) {
+  return [p] { return osmivane::PlayChannelsShown(*p); };
+}
+
+EntriesGetter PlayChannelEntries(Osmivane* p) {
+  return [p] { return osmivane::PlayChannelEntries(*p); };
+}
+
+TextGetter NdiSourceHelpText(Osmivane*) { return [] { return osmivane::NdiSourceHelpText(); }; }
+TextGetter NdiSourceNote(Osmivane*) { return [] { return osmivane::NdiSourceNote(); }; }
+TextGetter SrtReceiveHelpText(Osmivane*) { return [] { return osmivane::SrtReceiveHelpText(); }; }
+
+TrackItemsGetter TrackItems(Osmivane* p) {
+  return [p] { return osmivane::TrackItems(*p); };
+}
+
 CountGetter ReceiveDropoutCount(Osmivane* p) {
   return [p] { return static_cast<uint32_t>(std::max(0, p->Playout().dropouts.load())); };
 }
@@ -140,9 +179,9 @@ IntAction PlayChannelsSetter(Osmivane* p) { return ParamSetter(p, kPlayChannels)
 
 PeaksGetter ReceivePeaks(Osmivane* p) {
   return [p] {
-    MeterPeaks m{p->TakeReceivePeaks(), std::clamp(p->NOutChansConnected(), 1, 8)};
+    stream_panel::FeedMeterControl::Peaks m{p->TakeReceivePeaks(), std::clamp(p->NOutChansConnected(), 1, 8)};
     const int group = p->SelectedChannelCount();
-    if (group > 0) m.count = std::min(m.count, group);
+    if (group > 0) m.second = std::min(m.second, group);
     return m;
   };
 }
@@ -196,6 +235,21 @@ IntGetter TrackGetter(Osmivane* p) {
 IntAction TrackSetter(Osmivane* p) { return ParamSetter(p, kReceiveSrtTrack); }
 
 // ---- send panel
+
+StateLineGetter NdiSendStateLine(Osmivane* p) {
+  return [p] { return osmivane::NdiSendStateLine(*p); };
+}
+
+StateLineGetter SrtSendStateLine(Osmivane* p) {
+  return [p] { return osmivane::SrtSendStateLine(*p); };
+}
+
+FeedNameGetter FeedNameBinding(Osmivane* p) {
+  return [p] { return osmivane::FeedNameBinding(*p); };
+}
+
+TextGetter PcmFormatText(Osmivane* p) { return Text(p, osmivane::PcmFormatText); }
+TextGetter AacChannelNote(Osmivane* p) { return Text(p, osmivane::AacChannelNote); }
 
 CountGetter NdiSendDropoutCount(Osmivane* p) {
   return [p] { return static_cast<uint32_t>(std::max(0, p->NdiSendTransport().Dropouts())); };
@@ -257,6 +311,18 @@ PairGetter SendListenPair(Osmivane* p) {
 
 // ---- listen rows, passphrase fields, parameter fields
 
+TextGetter ListenAddressText(Osmivane* p, int portParamIdx) {
+  return [p, portParamIdx] { return osmivane::ListenAddressText(*p, portParamIdx); };
+}
+
+ListenItemsGetter ListenAddressItems(Osmivane* p) {
+  return [p] { return osmivane::ListenAddressItems(*p); };
+}
+
+TextGetter CallerUrlText(Osmivane* p, int portParamIdx, PairGetter pair) {
+  return [p, portParamIdx, pair = std::move(pair)] { return osmivane::CallerUrlText(*p, portParamIdx, pair); };
+}
+
 TextGetter ListenAddressGetter(Osmivane* p) {
   return [p] { return p->ListenAddress(); };
 }
@@ -282,28 +348,6 @@ TextAction ParamTextSetter(Osmivane* p, int paramIdx) {
     const iplug::IParam* param = p->GetParam(paramIdx);
     const std::optional<double> value = ParseTypedNumber(text, param->GetMin(), param->GetMax());
     if (value) p->SetParameterAndInformHost(paramIdx, *value);
-  };
-}
-
-// ---- interim texts
-
-TextGetter PendingText() {
-  return [] { return std::string("\u2014"); };
-}
-
-stream_panel::DropdownControl::ShownGetter ParamChoiceShown(Osmivane* p, int paramIdx) {
-  return [p, paramIdx] { return stream_panel::DropdownControl::Shown{p->GetParam(paramIdx)->GetDisplay()}; };
-}
-
-stream_panel::DropdownControl::EntriesGetter ParamChoiceEntries(Osmivane* p, int paramIdx) {
-  return [p, paramIdx] {
-    const iplug::IParam* param = p->GetParam(paramIdx);
-    std::vector<stream_panel::DropdownControl::Entry> entries;
-    const int current = param->Int();
-    for (int i = 0; i < param->NDisplayTexts(); ++i) {
-      entries.push_back({param->GetDisplayText(i), i, i == current ? 4 : 0});
-    }
-    return entries;
   };
 }
 

@@ -20,6 +20,11 @@
 #include <vector>
 
 #include "editor/controls/dropdown_control.h"
+#include "editor/controls/feed_meter_control.h"
+#include "editor/controls/feed_name.h"
+#include "editor/controls/listen_address_control.h"
+#include "editor/controls/state_line.h"
+#include "editor/controls/track_picker_control.h"
 #include "platform/graphics/igraphics_types.h"
 
 namespace iplug {
@@ -47,17 +52,21 @@ using TextListGetter = std::function<std::vector<std::string>()>;
 using RectHook = std::function<void(const iplug::IRECT&)>;
 
 // Up to 8 channels' peaks since the last take, and how many are meant.
-struct MeterPeaks {
-  std::array<float, 8> peaks{};
-  int count = 0;
-};
-using PeaksGetter = std::function<MeterPeaks()>;
+using PeaksGetter = stream_panel::FeedMeterControl::PeaksGetter;
+using StateLineGetter = std::function<stream_panel::StateLine()>;
+using FeedNameGetter = std::function<stream_panel::FeedName()>;
+using ShownGetter = stream_panel::DropdownControl::ShownGetter;
+using EntriesGetter = stream_panel::DropdownControl::EntriesGetter;
+using TrackItemsGetter = std::function<std::vector<stream_panel::TrackPickerControl::Item>()>;
+using ListenItemsGetter = std::function<std::vector<stream_panel::ListenAddressControl::Item>()>;
 
 // Which text setting a field edits.
 enum class ReceiveText { kHost, kStreamId, kPassphrase };
 enum class SendText { kHost, kStreamId, kPassphrase };
 
 // ---- header
+ShownGetter ChannelsShown(Osmivane* p);
+EntriesGetter ChannelsEntries(Osmivane* p);
 IntAction ChannelsSetter(Osmivane* p);
 // "Bypass" is on: the header shade and both body shades.
 FlagGetter BypassShade(Osmivane* p);
@@ -83,6 +92,15 @@ TextAction DeletePresetBinding(Osmivane* p);
 FlagGetter PresetModifiedBinding(Osmivane* p);
 
 // ---- receive panel
+StateLineGetter ReceiveStateLine(Osmivane* p);
+TextGetter ReceiveFormatText(Osmivane* p);
+TextGetter DriftText(Osmivane* p);
+ShownGetter PlayChannelsShown(Osmivane* p);
+EntriesGetter PlayChannelEntries(Osmivane* p);
+TextGetter NdiSourceHelpText(Osmivane* p);
+TextGetter NdiSourceNote(Osmivane* p);
+TextGetter SrtReceiveHelpText(Osmivane* p);
+TrackItemsGetter TrackItems(Osmivane* p);
 CountGetter ReceiveDropoutCount(Osmivane* p);
 Action ReceiveDropoutReset(Osmivane* p);
 IntAction PlayChannelsSetter(Osmivane* p);
@@ -100,6 +118,11 @@ IntGetter TrackGetter(Osmivane* p);
 IntAction TrackSetter(Osmivane* p);
 
 // ---- send panel
+StateLineGetter NdiSendStateLine(Osmivane* p);
+StateLineGetter SrtSendStateLine(Osmivane* p);
+FeedNameGetter FeedNameBinding(Osmivane* p);
+TextGetter PcmFormatText(Osmivane* p);
+TextGetter AacChannelNote(Osmivane* p);
 CountGetter NdiSendDropoutCount(Osmivane* p);
 Action NdiSendDropoutReset(Osmivane* p);
 CountGetter SrtSendDropoutCount(Osmivane* p);
@@ -116,6 +139,10 @@ TextAction SendTextSetter(Osmivane* p, SendText which);
 PairGetter SendListenPair(Osmivane* p);
 
 // ---- listen rows, passphrase fields, parameter fields
+TextGetter ListenAddressText(Osmivane* p, int portParamIdx);
+ListenItemsGetter ListenAddressItems(Osmivane* p);
+// The caller's srt:// address for the listen row: address, port, pair.
+TextGetter CallerUrlText(Osmivane* p, int portParamIdx, PairGetter pair);
 TextGetter ListenAddressGetter(Osmivane* p);
 TextAction ListenAddressSetter(Osmivane* p);
 FlagGetter PassphraseShown(Osmivane* p);
@@ -125,15 +152,6 @@ TextGetter ParamTextGetter(Osmivane* p, int paramIdx);
 // A typed number within the parameter's range, sent as one host gesture;
 // text without a number changes nothing.
 TextAction ParamTextSetter(Osmivane* p, int paramIdx);
-
-// The note texts (FORMAT, DRIFT, help and codec notes) until the
-// stream-panel text builders land: an em dash, "not there yet".
-TextGetter PendingText();
-
-// ---- the two dropdowns' texts until the stream-panel text builders land:
-// the parameter's display text, and its choices with the current checked.
-stream_panel::DropdownControl::ShownGetter ParamChoiceShown(Osmivane* p, int paramIdx);
-stream_panel::DropdownControl::EntriesGetter ParamChoiceEntries(Osmivane* p, int paramIdx);
 
 }  // namespace bindings
 }  // namespace osmivane

@@ -38,7 +38,7 @@ void AddHeader(Osmivane* p, iplug::IGraphics* g, const editor_style::FrameStyles
                                           accent));
   AddLabel(g, {382, 54, 458, 68}, "CHANNELS", s.headerLabel);
   g->AttachControl(new sp::DropdownControl({466, 49, 558, 75}, s.dropdown, editor_style::kWarning,
-                                           b::ParamChoiceShown(p, kChannels), b::ParamChoiceEntries(p, kChannels),
+                                           b::ChannelsShown(p), b::ChannelsEntries(p),
                                            b::ChannelsSetter(p)));
   g->AttachControl(new sp::ShadeControl({380, 47, 738, 77}, b::BypassShade(p)));
   g->AttachControl(new iplug::ITextControl({kTitleLeft, 48, kTitleRight, 82}, p->TitleText().c_str(), s.title),

@@ -9,7 +9,15 @@
 // rebuilds when a parameter leaves its key.
 
 #include "editor/bindings/editor_bindings.h"
+#include "editor/controls/copy_button_control.h"
 #include "editor/controls/dropdown_control.h"
+#include "editor/controls/dropouts_control.h"
+#include "editor/controls/feed_meter_control.h"
+#include "editor/controls/feed_name_control.h"
+#include "editor/controls/listen_address_control.h"
+#include "editor/controls/source_picker_control.h"
+#include "editor/controls/state_line_control.h"
+#include "editor/controls/track_picker_control.h"
 #include "editor/controls/hold_button_control.h"
 #include "editor/controls/note_control.h"
 #include "editor/controls/pill_toggle_control.h"
@@ -58,18 +66,26 @@ void AddCallerListenerSegment(const Tree& t, const IRECT& r, int paramIdx) {
   t.g()->AttachControl(new sp::SegmentControl(r, paramIdx, {"CALLER", "LISTENER"}, {74, 86}, t.s.segment, t.accent));
 }
 
-void AddMeter(const Tree& t, const IRECT& r) { AddPending(t.g(), r, "stream_panel::FeedMeterControl"); }
+// The meter's scale and bars sit in its right 23 units.
+void AddMeter(const Tree& t, const IRECT& r, const IRECT& area, b::PeaksGetter peaks) {
+  t.g()->AttachControl(new sp::FeedMeterControl(r, area, t.accent, t.s.meterScale, t.s.meterReadout, std::move(peaks)));
+}
 
-void AddStateAndDropouts(const Tree& t, float left, float right) {
-  AddPending(t.g(), {left, 144, right, 164}, "stream_panel::StateLineControl");
-  AddPending(t.g(), {left, 176, right, 196}, "stream_panel::DropoutsControl");
+void AddStateAndDropouts(const Tree& t, float left, float right, b::StateLineGetter state, b::CountGetter count,
+                         b::Action reset) {
+  t.g()->AttachControl(
+      new sp::StateLineControl({left, 144, right, 164}, t.s.stateTitle, t.s.stateDetail, t.accent, std::move(state)));
+  t.g()->AttachControl(new sp::DropoutsControl({left, 176, right, 196}, t.s.label, t.s.count, t.s.button,
+                                               std::move(count), std::move(reset)));
 }
 
 void BuildNdiSourceGroup(const Tree& t) {
   AddLabel(t.g(), {396, 148, 852, 162}, "NDI\u00AE SOURCE", t.s.label);
-  AddPending(t.g(), {396, 164, 852, 190}, "stream_panel::SourcePickerControl");
-  AddNote(t, {396, 198, 852, 228}, t.s.note, b::PendingText());
-  AddNote(t, {396, 238, 852, 268}, t.s.note, b::PendingText());
+  t.g()->AttachControl(new sp::SourcePickerControl({396, 164, 852, 190}, t.s.picker, editor_style::kWarning,
+                                                   b::NdiSourceGetter(t.p()), b::NdiSourceNames(t.p()),
+                                                   b::NdiSourceSetter(t.p()), "No NDI\u00AE sources found yet"));
+  AddNote(t, {396, 198, 852, 228}, t.s.note, b::NdiSourceHelpText(t.p()));
+  AddNote(t, {396, 238, 852, 268}, t.s.note, b::NdiSourceNote(t.p()));
 }
 
 void BuildSrtSourceGroup(const Tree& t, bool listener) {
@@ -92,8 +108,9 @@ void BuildSrtSourceGroup(const Tree& t, bool listener) {
   AddReceiveTextField(t.c, {624, 272, 796, 298}, b::ReceiveText::kPassphrase, true);
   AddShowButton(t, {804, 275, 850, 295});
   AddLabel(t.g(), {396, 308, 852, 322}, "AUDIO TRACK", t.s.label);
-  AddPending(t.g(), {396, 324, 852, 350}, "stream_panel::TrackPickerControl");
-  AddNote(t, {396, 358, 852, 408}, t.s.note, b::PendingText());
+  t.g()->AttachControl(new sp::TrackPickerControl({396, 324, 852, 350}, t.s.picker, editor_style::kWarning,
+                                                  b::TrackGetter(t.p()), b::TrackItems(t.p()), b::TrackSetter(t.p())));
+  AddNote(t, {396, 358, 852, 408}, t.s.note, b::SrtReceiveHelpText(t.p()));
 }
 
 void BuildReceiveTree(const Tree& t, int receiveFrom, int receiveSrtMode) {
@@ -102,18 +119,18 @@ void BuildReceiveTree(const Tree& t, int receiveFrom, int receiveSrtMode) {
   AddLabel(g, {28, 110, 200, 134}, receiveFrom == 0 ? "NDI\u00AE" : "SRT", t.s.heading);
   g->AttachControl(new sp::SegmentControl({230, 109, 366, 133}, kReceiveFrom, {"NDI\u00AE", "SRT"}, {62, 62},
                                           t.s.pill, t.accent));
-  AddStateAndDropouts(t, 28, 366);
+  AddStateAndDropouts(t, 28, 366, b::ReceiveStateLine(p), b::ReceiveDropoutCount(p), b::ReceiveDropoutReset(p));
   AddLabel(g, {28, 214, 366, 228}, "FORMAT", t.s.label);
-  AddNote(t, {28, 231, 366, 248}, t.s.value, b::PendingText());
+  AddNote(t, {28, 231, 366, 248}, t.s.value, b::ReceiveFormatText(t.p()));
   AddLabel(g, {28, 304, 218, 318}, "PLAY CHANNELS", t.s.label);
   g->AttachControl(new sp::DropdownControl({28, 322, 218, 348}, t.s.picker, editor_style::kWarning,
-                                           b::ParamChoiceShown(p, kPlayChannels),
-                                           b::ParamChoiceEntries(p, kPlayChannels), b::PlayChannelsSetter(p)));
+                                           b::PlayChannelsShown(p), b::PlayChannelEntries(p),
+                                           b::PlayChannelsSetter(p)));
   AddLabel(g, {28, 258, 366, 272}, "DRIFT", t.s.label);
-  AddNote(t, {28, 275, 366, 292}, t.s.value, b::PendingText());
+  AddNote(t, {28, 275, 366, 292}, t.s.value, b::DriftText(t.p()));
   AddKnob(t.c, kReceiveLevel, 70, "LEVEL");
   AddKnob(t.c, kReceiveBuffer, 170, "BUFFER");
-  AddMeter(t, {280, 376, 372, 502});
+  AddMeter(t, {280, 376, 372, 502}, {341, 384, 364, 474}, b::ReceivePeaks(p));
   AddLabel(g, {396, 110, 600, 134}, "SOURCE", t.s.heading);
   if (receiveFrom == 0) {
     BuildNdiSourceGroup(t);
@@ -126,10 +143,10 @@ void BuildReceiveTree(const Tree& t, int receiveFrom, int receiveSrtMode) {
 void BuildCodecGroup(const Tree& t, int codec) {
   iplug::IGraphics* g = t.g();
   if (codec == 1) {
-    AddNote(t, {592, 400, 712, 462}, t.s.note, b::PendingText());
+    AddNote(t, {592, 400, 712, 462}, t.s.note, b::PcmFormatText(t.p()));
     return;
   }
-  AddNote(t, {396, 372, 852, 388}, t.s.warningNote, b::PendingText());
+  AddNote(t, {396, 372, 852, 388}, t.s.warningNote, b::AacChannelNote(t.p()));
   g->AttachControl(new RingKnobControl({600, 394, 660, 454}, kSrtBitrate, t.c.knobStyle, t.c.ringColour));
   AddLabel(g, {582, 462, 678, 478}, "BITRATE", t.s.knobName);
   g->AttachControl(new iplug::ICaptionControl({578, 480, 682, 494}, kSrtBitrate, t.s.caption, {0, 0, 0, 0}, true));
@@ -139,11 +156,11 @@ void BuildSendTree(Tree& t, std::atomic<int>& builtSrtMode, std::atomic<int>& bu
   iplug::IGraphics* g = t.g();
   Osmivane* p = t.p();
   // NDI column.
-  AddStateAndDropouts(t, 28, 366);
-  AddPending(g, {28, 214, 366, 332}, "stream_panel::FeedNameControl");
+  AddStateAndDropouts(t, 28, 366, b::NdiSendStateLine(p), b::NdiSendDropoutCount(p), b::NdiSendDropoutReset(p));
+  g->AttachControl(new sp::FeedNameControl({28, 214, 366, 332}, t.s.label, t.s.field, t.s.note, b::FeedNameBinding(p)));
   AddKnob(t.c, kNdiLevel, 70, "LEVEL");
   AddKnob(t.c, kNdiBuffer, 170, "BUFFER");
-  AddMeter(t, {280, 376, 372, 502});
+  AddMeter(t, {280, 376, 372, 502}, {341, 384, 364, 474}, b::NdiSendPeaks(p));
   g->AttachControl(new sp::ShadeControl({14, 136, 379, 508}, b::NdiSectionShade(p)));
   AddLabel(g, {28, 110, 200, 134}, "NDI\u00AE", t.s.heading);
   AddSendPill(t, {268, 108, 364, 132}, kNdi);
@@ -153,7 +170,7 @@ void BuildSendTree(Tree& t, std::atomic<int>& builtSrtMode, std::atomic<int>& bu
   builtSrtMode.store(srtMode);
   builtSrtCodec.store(codec);
   // SRT column.
-  AddStateAndDropouts(t, 396, 852);
+  AddStateAndDropouts(t, 396, 852, b::SrtSendStateLine(p), b::SrtSendDropoutCount(p), b::SrtSendDropoutReset(p));
   AddLabel(g, {396, 214, 520, 228}, "MODE", t.s.label);
   AddCallerListenerSegment(t, {396, 230, 562, 256}, kSrtMode);
   AddLabel(g, {624, 214, 760, 228}, "CODEC", t.s.label);
@@ -178,7 +195,7 @@ void BuildSendTree(Tree& t, std::atomic<int>& builtSrtMode, std::atomic<int>& bu
   AddKnob(t.c, kSrtLevel, 438, "LEVEL");
   AddKnob(t.c, kSrtBuffer, 534, "BUFFER");
   BuildCodecGroup(t, codec);
-  AddMeter(t, {766, 376, 858, 502});
+  AddMeter(t, {766, 376, 858, 502}, {827, 384, 850, 474}, b::SrtSendPeaks(p));
   g->AttachControl(new sp::ShadeControl({381, 136, 866, 508}, b::SrtSectionShade(p)));
   AddLabel(g, {396, 110, 520, 134}, "SRT", t.s.heading);
   AddSendPill(t, {756, 108, 852, 132}, kSrt);
@@ -209,12 +226,14 @@ void Osmivane::LayoutStreamPanel(iplug::IGraphics* g) {
   }
 }
 
-// The address menu and its copy button wait for their controls; the
-// bindings they will take are made here already.
-void Osmivane::AddListenAddressRow(iplug::IGraphics* g, const iplug::IText&, const iplug::IText&, float y,
-                                   int /*portParamIdx*/, std::function<std::pair<std::string, std::string>()>) {
-  AddPending(g, {396, y + 32, 612, y + 58}, "stream_panel::ListenAddressControl");
-  AddPending(g, {566, y + 10, 612, y + 30}, "stream_panel::CopyButtonControl");
+void Osmivane::AddListenAddressRow(iplug::IGraphics* g, const iplug::IText& textStyle, const iplug::IText& buttonStyle,
+                                   float y, int portParamIdx,
+                                   std::function<std::pair<std::string, std::string>()> pair) {
+  g->AttachControl(new sp::ListenAddressControl({396, y + 32, 612, y + 58}, textStyle,
+                                                b::ListenAddressText(this, portParamIdx), b::ListenAddressItems(this),
+                                                b::ListenAddressGetter(this), b::ListenAddressSetter(this)));
+  g->AttachControl(new sp::CopyButtonControl({566, y + 10, 612, y + 30}, buttonStyle,
+                                             b::CallerUrlText(this, portParamIdx, std::move(pair))));
 }
 
 }  // namespace osmivane

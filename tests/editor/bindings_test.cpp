@@ -131,7 +131,7 @@ class ReceivePeaks : public Bindings, public testing::WithParamInterface<PeaksCa
 TEST_P(ReceivePeaks, CountTheOutputsLoweredToTheGroup) {
   p.SetChannelConnections(GetParam().outputs, GetParam().outputs);
   p.GetParam(kChannels)->Set(GetParam().channels);
-  EXPECT_EQ(b::ReceivePeaks(&p)().count, GetParam().count);
+  EXPECT_EQ(b::ReceivePeaks(&p)().second, GetParam().count);
 }
 
 INSTANTIATE_TEST_SUITE_P(Outputs, ReceivePeaks,
