@@ -1,6 +1,7 @@
 // The editor's pictures: each of the seven trees at scales 0.75, 1 and 2,
 // rendered by `osmivane-host snapshot` from seeded states (a long track
-// name, one bypassed, switches on and off) and compared with the copies
+// name, an NDI feed being sent, one bypassed, switches on and off; only
+// loopback is called and nothing listens) and compared with the copies
 // kept in docs/editor/ within a tolerance, so that a change of the layout
 // shows here and its pictures are refreshed on purpose:
 //
@@ -35,13 +36,15 @@ const std::vector<Picture>& Pictures() {
       {"send-caller-aac", {"--track-name", "Lead vocal · wireless handheld, stage left", "--track-index", "3"}},
       {"send-caller-pcm", {"--set", "SRT codec=PCM", "--set", "NDI=off", "--track-name", "Drums"}},
       {"send-listener-aac", {"--set", "SRT mode=Listener", "--track-name", "Piano"}},
-      {"send-listener-pcm", {"--set", "SRT mode=Listener", "--set", "SRT codec=PCM", "--set", "Bypass=on"}},
+      {"send-listener-pcm", {"--set", "SRT mode=Listener", "--set", "SRT codec=PCM"}},
       {"receive-ndi", {"--set", "Mode=Receive", "--track-name", "Return"}},
       {"receive-srt-caller",
-       {"--set", "Mode=Receive", "--set", "Receive from=SRT", "--text", "recv-srt-host=studio.example",
+       {"--set", "Mode=Receive", "--set", "Receive from=SRT", "--text", "recv-srt-host=127.0.0.1",
         "--text", "recv-srt-passphrase=kept-secret-1"}},
       {"receive-srt-listener",
-       {"--set", "Mode=Receive", "--set", "Receive from=SRT", "--set", "Receive SRT mode=Listener"}},
+       // Bypassed: no listener is opened for the picture.
+       {"--set", "Mode=Receive", "--set", "Receive from=SRT", "--set", "Receive SRT mode=Listener", "--set",
+        "Bypass=on"}},
   };
   return pictures;
 }
@@ -85,7 +88,10 @@ TEST_P(EditorPicture, MatchesTheKeptCopy) {
   const fs::path out = refresh ? kept : Path(c.File());
   std::vector<std::string> args = {"snapshot", OSMIVANE_BUNDLE_PATH, "--output", out.string(), "--scale", c.scale};
   args.insert(args.end(), c.picture.state.begin(), c.picture.state.end());
-  const HostResult r = Host(args, "env -u DISPLAY");
+  // The NDI feed's machine label and registry of this test's own, so the
+  // feed name reads the same on every computer and in every parallel run.
+  const HostResult r =
+      Host(args, "env -u DISPLAY OSMIVANE_NDI_MACHINE=STUDIO OSMIVANE_NDI_REGISTRY=" + Path("ndi").string());
   if (r.exit != 0 && r.err.find("no offscreen rendering") != std::string::npos) GTEST_SKIP() << r.err;
   ASSERT_EQ(r.exit, 0) << r.err;
   if (refresh) return;
