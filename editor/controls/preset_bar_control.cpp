@@ -12,6 +12,7 @@ using namespace iplug;
 namespace {
 
 constexpr const char* kEllipsis = "\xE2\x80\xA6";  // U+2026
+constexpr size_t kHeadBytes = 4096;
 
 bool IsContinuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
@@ -266,9 +267,11 @@ float PresetBarControl::Measure(IGraphics& g, const IText& style, const std::str
   return g.MeasureText(style, text.c_str(), box);
 }
 
-// The longest whole-character prefix that fits with "…" after it, found by
-// bisection: a name of 100 kB takes some 17 measurements, not one per
-// character.
+// The longest whole-character prefix that fits with "…" after it. Prefixes
+// only grow wider, so it is found by doubling the number of characters from
+// the start until one does not fit, then bisecting between: a name of 100 kB
+// costs about twice the log of what fits in measurements, each no longer
+// than twice what fits, not one measurement of the whole per character.
 std::string PresetBarControl::EllipsizeName(IGraphics& g, const IText& style, const std::string& text, float width) {
   const float scale = g.GetTotalScale();
   if (text == mEllipsisSource && std::fabs(width - mEllipsisWidth) < 0.5f && scale == mEllipsisScale) {
@@ -277,16 +280,30 @@ std::string PresetBarControl::EllipsizeName(IGraphics& g, const IText& style, co
   mEllipsisSource = text;
   mEllipsisWidth = width;
   mEllipsisScale = scale;
-  if (width >= Measure(g, style, text)) {
+  const std::vector<size_t> cuts = CharacterCuts(text);
+  // A long text whose first few thousand bytes are already too wide is not
+  // measured whole.
+  const auto head = std::lower_bound(cuts.begin(), cuts.end(), kHeadBytes);
+  const bool headTooWide = head != cuts.end() && width < Measure(g, style, text.substr(0, *head));
+  if (!headTooWide && width >= Measure(g, style, text)) {
     mEllipsisResult = text;
     return mEllipsisResult;
   }
-  const std::vector<size_t> cuts = CharacterCuts(text);
-  // cuts[k] fits or not, shorter prefixes fitting first; find the last that fits.
-  size_t lo = 0, hi = cuts.size();  // the answer is cuts[lo - 1], none while lo is 0
+  const auto fits = [&](size_t k) { return width >= Measure(g, style, text.substr(0, cuts[k]) + kEllipsis); };
+  // The answer is cuts[lo - 1] (none while lo is 0): every cut below lo
+  // fits, none from hi on.
+  size_t lo = 0, hi = cuts.size();
+  for (size_t step = 1; lo < hi; step *= 2) {
+    const size_t k = std::min(hi, lo + step) - 1;
+    if (!fits(k)) {
+      hi = k;
+      break;
+    }
+    lo = k + 1;
+  }
   while (lo < hi) {
     const size_t mid = lo + (hi - lo) / 2;
-    if (width >= Measure(g, style, text.substr(0, cuts[mid]) + kEllipsis)) {
+    if (fits(mid)) {
       lo = mid + 1;
     } else {
       hi = mid;

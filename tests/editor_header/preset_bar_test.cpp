@@ -494,6 +494,19 @@ TEST_F(PresetBar, TheLastCutIsKeptForTheSameTextAndWidth) {
   EXPECT_GT(bar->EllipsisMeasurements(), measured);
 }
 
+// A preset file in the shared folder may carry a name of any length; the
+// first draw must not measure it once per character.
+TEST_F(PresetBar, AHundredKilobyteNameTakesAFewShortMeasurements) {
+  Build();
+  std::string name;
+  while (name.size() < 100 * 1024) name += "Evening show \xE2\x80\x94 ";
+  const std::string cut = bar->EllipsizeName(*e.g(), PresetBarControl::Style{}.text, name, 198.52f);
+  EXPECT_LT(bar->EllipsisMeasurements(), 20);
+  EXPECT_TRUE(ValidUtf8(cut));
+  EXPECT_EQ(cut.substr(0, 12), "Evening show");
+  EXPECT_LE(Width(*e.g(), cut), 198.52f);
+}
+
 TEST_F(PresetBar, AModifiedLongNameKeepsItsStarAfterTheEllipsis) {
   const std::string name = "A very long preset name that will never fit in the box at all";
   Save(name);
