@@ -97,6 +97,75 @@ TEST_F(PresetBar, TheSettingsButtonOpensTheMenuAtItsRectangle) {
   EXPECT_EQ(settingsOpened[0], Rect(PresetBarControl::kPartSettings));
 }
 
+// ---- drawing, from the recording
+
+const PresetBarControl::Style kStyle;
+
+// The recorded calls of one frame that lie inside a rectangle.
+std::vector<DrawCall> Within(const std::vector<DrawCall>& calls, const IRECT& r, const std::string& op) {
+  std::vector<DrawCall> out;
+  for (const DrawCall& c : calls) {
+    if (c.op == op && c.rect.L >= r.L - 0.01f && c.rect.R <= r.R + 0.01f && c.rect.T >= r.T - 0.01f &&
+        c.rect.B <= r.B + 0.01f) {
+      out.push_back(c);
+    }
+  }
+  return out;
+}
+
+TEST_F(PresetBar, DrawsEachPartInTheColourOfItsState) {
+  Build();
+  std::vector<DrawCall> calls = e.Frame();
+  // No presets: dim arrows, dim "Save" and "Delete", a bright "Save as".
+  EXPECT_EQ(Within(calls, Rect(PresetBarControl::kPartPrevious), "FillTriangle").at(0).color, kStyle.dimTextColor);
+  EXPECT_EQ(Within(calls, Rect(PresetBarControl::kPartSave), "DrawText").at(0).color, kStyle.dimTextColor);
+  EXPECT_EQ(Within(calls, Rect(PresetBarControl::kPartSaveAs), "DrawText").at(0).color, kStyle.textColor);
+  EXPECT_EQ(Within(calls, Rect(PresetBarControl::kPartMenu), "DrawText").at(0).color, kStyle.dimTextColor);
+  // The bar's fill and its rule along the bottom.
+  const std::vector<DrawCall> strip = Within(calls, {0, 0, 880, 32}, "FillRect");
+  ASSERT_GE(strip.size(), 2u);
+  EXPECT_EQ(strip[strip.size() - 2].color, kStyle.barFill);
+  EXPECT_EQ(strip.back().rect, (IRECT{0, 31, 880, 32}));
+  EXPECT_EQ(strip.back().color, kStyle.barRule);
+
+  Save("A");
+  Hover(PresetBarControl::kPartDelete);
+  Press(PresetBarControl::kPartDelete);
+  calls = e.Frame();
+  const IRECT del = Rect(PresetBarControl::kPartDelete);
+  EXPECT_EQ(Within(calls, Rect(PresetBarControl::kPartNext), "FillTriangle").at(0).color, kStyle.textColor);
+  EXPECT_EQ(Within(calls, del, "DrawRoundRect").at(0).color, kStyle.warningColor);
+  const std::vector<DrawCall> label = Within(calls, del, "DrawText");
+  EXPECT_EQ(label.at(0).text, "Sure?");
+  EXPECT_EQ(label.at(0).color, kStyle.warningColor);
+  const std::vector<DrawCall> fills = Within(calls, del, "FillRoundRect");
+  ASSERT_EQ(fills.size(), 2u);  // the fill and the hover over it
+  EXPECT_EQ(fills[1].color, kStyle.hoverFill);
+  EXPECT_NEAR(fills[0].radius, 0.25f * del.H(), 1e-4);
+
+  // The menu button brightens under the pointer: three bars.
+  Hover(PresetBarControl::kPartSettings);
+  calls = e.Frame();
+  const std::vector<DrawCall> bars = Within(calls, Rect(PresetBarControl::kPartSettings), "FillRoundRect");
+  ASSERT_EQ(bars.size(), 4u);
+  EXPECT_EQ(bars[0].color, kStyle.hoverFill);
+  for (size_t i = 1; i < 4; ++i) EXPECT_EQ(bars[i].color, kStyle.textColor);
+}
+
+TEST_F(PresetBar, ALabelSitsLeftOfTheArrowsAndMovesThemRight) {
+  PresetBarControl::Style style;
+  style.label = "PRESET";
+  bar = e.Add(new PresetBarControl({0, 0, 880, 32}, style, osmivane::PresetBarBindings(e.plugin)));
+  EXPECT_NEAR(Rect(PresetBarControl::kPartPrevious).L, 142.266f, 1e-3);
+  const std::vector<DrawCall> calls = e.Frame();
+  const auto label = std::find_if(calls.begin(), calls.end(), [](const DrawCall& c) { return c.text == "PRESET"; });
+  ASSERT_NE(label, calls.end());
+  EXPECT_EQ(label->color, kStyle.dimTextColor);
+  EXPECT_EQ(label->align, EAlign::Near);
+  EXPECT_NEAR(label->rect.L, 28.0f, 1e-4);
+  EXPECT_NEAR(label->rect.R, 142.266f - 5.76f, 1e-3);
+}
+
 // ---- nothing yet
 
 TEST_F(PresetBar, WithNoPresetsOnlySaveAsDoesAnything) {
