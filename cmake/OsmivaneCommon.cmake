@@ -23,10 +23,13 @@ include(GoogleTest)
 # Every test runs with the plug-in's update check kept on this computer: its
 # feed at a loopback port where nothing answers, never through a proxy, and
 # its data folder in the build tree rather than the user's. Tests of the
-# update check set their own values on top.
+# update check set their own values on top. Likewise every NDI source a test
+# publishes goes to a registry folder in the build tree, never into the
+# user's own, where a real plug-in would list it; NDI tests set their own.
 set(OSMIVANE_TEST_ENVIRONMENT
   "QUORVELLAN_UPDATES_URL=http://127.0.0.1:9/updates.json"
   "QUORVELLAN_LICENCE_DIR=${CMAKE_BINARY_DIR}/test-licences"
+  "OSMIVANE_NDI_REGISTRY=${CMAKE_BINARY_DIR}/test-ndi-registry"
   "no_proxy=127.0.0.1")
 
 # Adds every subfolder of the current folder that has a CMakeLists.txt, in name order.

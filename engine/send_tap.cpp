@@ -91,6 +91,10 @@ void SendTap::Enable() {
 }
 
 void SendTap::Write(const double* const* inputs, int channels, int n, float gain) {
+  const int ch = channels < AudioRing::kChannels ? channels : AudioRing::kChannels;
+  // Counted also while disabled, so a sender that starts sees the track's
+  // real count at once and does not connect once with the default first.
+  if (n > 0 && ch > 0) mChannels.store(ch, std::memory_order_relaxed);
   if (!mEnabled.load(std::memory_order_acquire) || n <= 0 || channels <= 0) {
     mPrimed = false;
     return;
@@ -98,8 +102,6 @@ void SendTap::Write(const double* const* inputs, int channels, int n, float gain
   AudioRing* ring = mPublishedRing.load(std::memory_order_acquire);
   if (ring == nullptr) return;
 
-  const int ch = channels < AudioRing::kChannels ? channels : AudioRing::kChannels;
-  mChannels.store(ch, std::memory_order_relaxed);
   if (!mPrimed) {
     mLastGain = gain;
     mPrimed = true;

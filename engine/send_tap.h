@@ -40,7 +40,8 @@ class SendTap {
 
   // The ring the sender reads; null before the first Enable.
   AudioRing* Ring() const { return mPublishedRing.load(std::memory_order_acquire); }
-  // Channel count of the last block written (1..8; 2 before any block).
+  // Channel count of the last block the audio thread offered, enabled or not
+  // (1..8; 2 before any block).
   int Channels() const { return mChannels.load(std::memory_order_relaxed); }
 
   // Editor: the largest absolute sample per channel since the last take.

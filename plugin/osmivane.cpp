@@ -77,7 +77,7 @@ Osmivane::~Osmivane() {
   // Every transport stops (joining its thread) before any member is freed;
   // the taps are disabled so the audio thread would feed nothing.
   mNdiSender.Stop();
-  mSrtSendTap.Disable();
+  mSrtSender.Stop();
   mNdiReceiver.Stop();
   mSrtReceiver.Stop();
   mNdiFinderLease.reset();
@@ -103,7 +103,7 @@ void Osmivane::InitParameters() {
   GetParam(kSrtCodec)->InitEnum("SRT codec", 0, {"AAC", "PCM"});
   GetParam(kSrtBitrate)->InitEnum("SRT bitrate", 0, {"auto", "96", "128", "160", "192"});
   GetParam(kSrtBitrate)->SetDisplayFunc(
-      [this](double value, std::string& text) { text = BitrateDisplay(value, mSrtSendTap.Channels()); });
+      [this](double value, std::string& text) { text = BitrateDisplay(value, mSrtSender.Tap().Channels()); });
   GetParam(kSrtPort)->InitInt("SRT port", 9000, 1, 65535);
   GetParam(kSrtLatency)->InitDouble("SRT latency", 200.0, 20.0, 8000.0, 1.0, "ms", exponential);
   GetParam(kSrtLatency)->SetDisplayFunc(latency);

@@ -31,6 +31,7 @@
 #include "plugin/accent_palette.h"
 #include "plugin/block_parameters.h"
 #include "plugin/parameters.h"
+#include "plugin/plugin_identity.h"
 #include "plugin/text_settings.h"
 #include "services/presets/preset_format.h"
 #include "services/updates/update_check.h"
@@ -41,6 +42,7 @@
 #include "transport/srt/srt_receiver.h"
 #include "transport/srt/addresses/local_addresses.h"
 #include "transport/srt/addresses/network_interface.h"
+#include "transport/srt/srt_sender.h"
 
 namespace osmivane {
 
@@ -161,6 +163,7 @@ class Osmivane final : public iplug::IPlugVST3, private srt::SrtUrlParameterSink
   // The transports' lines of GetStatusLines (transport_control.cpp).
   std::string TransportStatusLines() const;
   const ndi::NdiSender& NdiSendTransport() const { return mNdiSender; }
+  const srt::SrtSender& SrtSendTransport() const { return mSrtSender; }
   // The SRT receiver's lines of GetStatusLines.
   std::string SrtReceiveStatusLines() const;
   // The receive SRT parameters and texts as the SRT receiver takes them.
@@ -187,8 +190,8 @@ class Osmivane final : public iplug::IPlugVST3, private srt::SrtUrlParameterSink
 
   // The send taps of the two senders (each the first member of its sender).
   SendTap& NdiSendTap() { return mNdiSender.Tap(); }
-  SendTap& SrtSendTap() { return mSrtSendTap; }
-  const SendTap& SrtSendTap() const { return mSrtSendTap; }
+  SendTap& SrtSendTap() { return mSrtSender.Tap(); }
+  const SendTap& SrtSendTap() const { return mSrtSender.Tap(); }
 
   bool OutputGuardEnabled() const { return mOutputGuard.enabled; }
   AudioRing& ReceiveRing() { return *mReceiveRing; }
@@ -266,11 +269,9 @@ class Osmivane final : public iplug::IPlugVST3, private srt::SrtUrlParameterSink
   void SendEditorCurrentValues();
 
   // ---- members, in construction order
-  // The SRT sender lands here; until then its tap stands alone, fed by the
-  // audio thread and read by nobody.
   ndi::NdiSender mNdiSender;
   bool mNdiNameClash = false;
-  SendTap mSrtSendTap;
+  srt::SrtSender mSrtSender{kMakerName};
   mutable std::mutex mSettingsMutex;
   SendSettings mSendSettings;
   ReceiveSettings mReceiveSettings;

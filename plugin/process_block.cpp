@@ -49,7 +49,7 @@ void Osmivane::ProcessBlock(iplug::sample** inputs, iplug::sample** outputs, int
       ch = mBlock.groupSize > 0 ? std::min(c, mBlock.groupSize) : c;
     }
     mNdiSender.Tap().Write(inputs, ch, n, DbToGain(mBlock.ndiLevel));
-    mSrtSendTap.Write(inputs, ch, n, DbToGain(mBlock.srtLevel));
+    mSrtSender.Tap().Write(inputs, ch, n, DbToGain(mBlock.srtLevel));
   }
 
   if (receiving) {

@@ -4,6 +4,8 @@
 // calls the start function of one that should, every tick, with the current
 // settings; the transport notices itself whether anything changed.
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "plugin/osmivane.h"
@@ -27,6 +29,9 @@ srt::SrtSettings Osmivane::ReceiveSrtSettings(const ReceiveSettings& texts) cons
 
 namespace {
 
+// "SRT bitrate" rows in kbps; 0 = automatic (96 mono, 192 otherwise).
+constexpr std::array<int32_t, 5> kSrtBitrates = {0, 96, 128, 160, 192};
+
 const char* NdiSenderStatusWord(ndi::NdiSenderStatus status) {
   switch (status) {
     case ndi::kNdiSendIdle: return "idle";
@@ -34,6 +39,19 @@ const char* NdiSenderStatusWord(ndi::NdiSenderStatus status) {
     case ndi::kNdiSendSending: return "sending";
     case ndi::kNdiSendUnavailable: return "unavailable";
     case ndi::kNdiSendRetrying: return "retrying";
+  }
+  return "unknown";
+}
+
+const char* SrtSenderStatusWord(srt::SrtSenderStatus status) {
+  switch (status) {
+    case srt::kSrtSendIdle: return "idle";
+    case srt::kSrtSendNeedsHost: return "needs host";
+    case srt::kSrtSendCalling: return "calling";
+    case srt::kSrtSendWaiting: return "waiting";
+    case srt::kSrtSendSending: return "sending";
+    case srt::kSrtSendRetrying: return "retrying";
+    case srt::kSrtSendFailed: return "failed";
   }
   return "unknown";
 }
@@ -76,7 +94,27 @@ void Osmivane::SyncNdiSender() {
   }
 }
 
-void Osmivane::SyncSrtSender() {}
+// Sends the track while "SRT" is on in Send mode and not bypassed.
+void Osmivane::SyncSrtSender() {
+  if (!(IsOn(kSrt) && !IsOn(kBypass) && IntValue(kMode) != 1)) {
+    if (mSrtSender.IsRunning()) mSrtSender.Stop();
+    return;
+  }
+  const SendSettings texts = GetSendSettings();
+  srt::SrtSettings settings;
+  settings.mode = IntValue(kSrtMode) == 1 ? srt::kSrtListener : srt::kSrtCaller;
+  settings.codec = IntValue(kSrtCodec) == 1 ? srt::kSrtPcm : srt::kSrtAac;
+  settings.host = srt::ParseSrtUrl(texts.srtHost).host;
+  settings.port = IntValue(kSrtPort);
+  settings.latency = static_cast<int32_t>(std::lround(Value(kSrtLatency)));
+  settings.streamId = texts.srtStreamId;
+  settings.passphrase = texts.srtPassphrase;
+  settings.kbps = kSrtBitrates[static_cast<size_t>(std::clamp(IntValue(kSrtBitrate), 0, 4))];
+  settings.name = FeedNameFromHost();
+  mSrtSender.SetRate(GetSampleRate());
+  mSrtSender.SetLatency(Value(kSrtBuffer) / 1000.0);
+  mSrtSender.Start(settings);
+}
 
 std::string Osmivane::TransportStatusLines() const {
   const ndi::NdiSenderStatus status = mNdiSender.Status();
@@ -88,6 +126,12 @@ std::string Osmivane::TransportStatusLines() const {
   const std::string error = mNdiSender.Error();
   if (!error.empty() && (status == ndi::kNdiSendUnavailable || status == ndi::kNdiSendRetrying))
     line += ", error \"" + error + "\"";
+  line += "\n";
+
+  line += "srt sender: " + std::string(SrtSenderStatusWord(mSrtSender.Status())) + ", peer \"" + mSrtSender.Peer() +
+          "\", dropouts " + std::to_string(mSrtSender.Dropouts());
+  const std::string srtError = mSrtSender.Error();
+  if (!srtError.empty()) line += ", error \"" + srtError + "\"";
   return line + "\n";
 }
 

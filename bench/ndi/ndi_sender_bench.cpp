@@ -20,6 +20,7 @@
 
 #include <time.h>
 
+#include "bench/support/thread_cpu.h"
 #include "platform/ndi/ndi_standin_control.h"
 #include "transport/ndi/ndi_runtime.h"
 #include "transport/ndi/ndi_sender.h"
@@ -30,24 +31,8 @@ namespace {
 using namespace osmivane;
 using Clock = std::chrono::steady_clock;
 
-// The thread of this process with the given name, or -1.
-int TaskNamed(const std::string& name) {
-  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
-    std::ifstream comm(entry.path() / "comm");
-    std::string text;
-    std::getline(comm, text);
-    if (text == name) return std::stoi(entry.path().filename().string());
-  }
-  return -1;
-}
-
-// Nanoseconds a thread has run, from the scheduler's own account.
-double CpuNs(int tid) {
-  std::ifstream in("/proc/self/task/" + std::to_string(tid) + "/schedstat");
-  double ns = 0;
-  in >> ns;
-  return ns;
-}
+using bench::CpuNs;
+using bench::TaskNamed;
 
 void BM_NdiSenderThreadCpu(benchmark::State& state) {
   char folder[] = "/tmp/osmivane-ndi-bench-XXXXXX";

@@ -1,9 +1,14 @@
 // Costs of the SRT send path: muxing throughput (SMPTE 302M, 8 channels) beside
 // ffmpeg muxing the same audio in the same run, AAC encoding per 1024-frame
-// unit, and the rational resampler per output frame (44100 to 48000 Hz).
+// unit beside ffmpeg's own run of the same encoder on the same PCM, and the
+// rational resampler per output frame (44100 to 48000 Hz).
 
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
+
+#include <ctime>
 
 #include <chrono>
 #include <cmath>
@@ -125,25 +130,96 @@ void BM_Ffmpeg302m8ChannelsReference(benchmark::State& state) {
 }
 BENCHMARK(BM_Ffmpeg302m8ChannelsReference)->Iterations(3)->Unit(benchmark::kMillisecond);
 
-void BM_AacEncodePerUnit(benchmark::State& state) {
-  std::string reason;
+// CPU time of this thread, in seconds.
+double ThreadCpuSeconds() {
+  timespec t;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// CPU time (user and system) of a shell command run to its end, in seconds;
+// negative when it failed.
+double CommandCpuSeconds(const std::string& command) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  rusage usage{};
+  if (pid < 0 || wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+  auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// AAC encoding per 1024-frame unit, ours beside ffmpeg's own run of the same
+// encoder (libavcodec's native AAC) on the same PCM at the same bitrate: a
+// 20 s tone of 997 Hz at -6 dBFS, as the sender gets it from a host, written
+// to a file that ffmpeg reads. ffmpeg's figure is its CPU time for the job
+// less that of the same job copying the PCM instead of encoding it (start-up,
+// reading, conversion). Ours feeds the encoder 480-frame blocks as the sender
+// does. Each side's least figure over the runs counts. The encoder's cost depends much on the signal (a clean float tone
+// costs it up to four times what the same tone rounded to 16 bits does, and
+// a unit repeated with a click at every boundary twice what the continuous
+// tone does), so only the same PCM on both sides compares.
+void BM_AacEncodePerUnitBesideFfmpeg(benchmark::State& state) {
   const int channels = static_cast<int>(state.range(0));
-  auto enc = MakeAacEncoder(48000, channels, channels == 1 ? 96 : 192, reason);
-  if (!enc) {
-    state.SkipWithError(reason.c_str());
+  const int kbps = channels == 1 ? 96 : 192;
+  if (std::system("command -v ffmpeg >/dev/null 2>&1") != 0) {
+    state.SkipWithError("ffmpeg is not installed");
     return;
   }
-  std::vector<float> unit(1024 * channels);
-  for (int i = 0; i < 1024; ++i)
+  char pattern[] = "/tmp/osmivane-bench-XXXXXX";
+  if (!mkdtemp(pattern)) {
+    state.SkipWithError("no temporary folder");
+    return;
+  }
+  const fs::path dir = pattern;
+  constexpr int kRate = 48000, kSeconds = 20;
+  std::vector<float> pcm(static_cast<size_t>(kRate) * kSeconds * channels);
+  for (size_t i = 0; i < pcm.size() / channels; ++i)
     for (int c = 0; c < channels; ++c)
-      unit[i * channels + c] = static_cast<float>(0.5 * std::sin(2 * std::numbers::pi * 997 * i / 48000 + c));
+      pcm[i * channels + c] = static_cast<float>(0.5 * std::sin(2 * std::numbers::pi * 997 * i / kRate + c));
+  {
+    std::ofstream raw(dir / "in.raw", std::ios::binary);
+    raw.write(reinterpret_cast<const char*>(pcm.data()), static_cast<std::streamsize>(pcm.size() * sizeof(float)));
+  }
+  const std::string input = "ffmpeg -hide_banner -nostdin -v error -f f32le -ar 48000 -ac " + std::to_string(channels) +
+                            " -i '" + (dir / "in.raw").string() + "' ";
+  const double units = static_cast<double>(pcm.size() / channels) / 1024;
+  // The least of each over the runs: on a busy machine the other processes
+  // only ever add to a figure.
+  double ours = 1e9, encode = 1e9, copy = 1e9;
   size_t bytes = 0;
-  const AacFrameSink sink = [&bytes](const uint8_t*, size_t n) { bytes += n; };
-  for (auto _ : state) enc->Encode(unit.data(), 1024, sink);  // one access unit per iteration
-  state.counters["kbps"] = benchmark::Counter(static_cast<double>(bytes) * 8 / 1000 * 48000 / 1024 /
-                                              std::max<double>(1, static_cast<double>(state.iterations())));
+  for (auto _ : state) {
+    std::string reason;
+    auto encoder = MakeAacEncoder(kRate, channels, kbps, reason);
+    if (!encoder) {
+      state.SkipWithError(reason.c_str());
+      break;
+    }
+    const AacFrameSink sink = [&bytes](const uint8_t*, size_t n) { bytes += n; };
+    const double t0 = ThreadCpuSeconds();
+    for (size_t at = 0; at + 480 <= pcm.size() / channels; at += 480)
+      encoder->Encode(pcm.data() + at * channels, 480, sink);
+    ours = std::min(ours, (ThreadCpuSeconds() - t0) / units);
+    const double e = CommandCpuSeconds(input + "-c:a aac -b:a " + std::to_string(kbps) + "k -f null -");
+    const double c = CommandCpuSeconds(input + "-c:a pcm_f32le -f null -");
+    if (e < 0 || c < 0) {
+      state.SkipWithError("ffmpeg failed");
+      break;
+    }
+    encode = std::min(encode, e);
+    copy = std::min(copy, c);
+  }
+  fs::remove_all(dir);
+  const double theirs = (encode - copy) / units;
+  state.counters["ours_ms_per_unit"] = ours * 1e3;
+  state.counters["ffmpeg_ms_per_unit"] = theirs * 1e3;
+  state.counters["ours_over_ffmpeg"] = ours / std::max(theirs, 1e-12);
+  state.counters["kbps"] = static_cast<double>(bytes) * 8 / 1000 / (kSeconds * static_cast<double>(state.iterations()));
 }
-BENCHMARK(BM_AacEncodePerUnit)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AacEncodePerUnitBesideFfmpeg)->Arg(1)->Arg(2)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 void BM_Resample44100To48000PerOutputFrame(benchmark::State& state) {
   const int channels = static_cast<int>(state.range(0));

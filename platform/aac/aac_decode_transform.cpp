@@ -12,10 +12,10 @@ namespace osmivane::platform {
 namespace {
 
 constexpr const char* kStartupText =
-    "Windows' Media Foundation could not start, so there is no AAC decoder.";
+    "The system's FFmpeg AAC codec library could not start, so there is no AAC decoder.";
 
 std::string RefusedText(int rate, int channels) {
-  return "Windows' AAC decoder refused " + std::to_string(rate) + " Hz, " +
+  return "The system's FFmpeg AAC decoder refused " + std::to_string(rate) + " Hz, " +
          std::to_string(channels) + " channel(s).";
 }
 
@@ -40,7 +40,7 @@ std::unique_ptr<AacDecodeTransform> AacDecodeTransform::Open(int objectType, int
   }
   const AVCodec* codec = fault == AacFault::kUnavailable ? nullptr : avcodec_find_decoder_by_name("aac");
   if (!codec) {
-    reason = "Windows' AAC decoder is not available on this PC (an N edition needs the Media Feature Pack).";
+    reason = "The system's FFmpeg AAC decoder is not available on this computer (reinstall the system's libavcodec package).";
     return nullptr;
   }
   t->mContext = avcodec_alloc_context3(codec);

@@ -12,8 +12,13 @@ extern "C" {
 namespace osmivane::platform {
 namespace {
 
+// The reasons keep the wording users know from the other platforms' builds and
+// name what is true here: the system's FFmpeg codec library (libavcodec).
+constexpr const char* kStartupText =
+    "The system's FFmpeg AAC codec library could not start, so there is no AAC encoder.";
+
 std::string RefusedText(int rate, int channels, int kbps) {
-  return "Windows' AAC encoder refused " + std::to_string(rate) + " Hz, " +
+  return "The system's FFmpeg AAC encoder refused " + std::to_string(rate) + " Hz, " +
          std::to_string(channels) + " channel(s), " + std::to_string(kbps) + " kbps.";
 }
 
@@ -31,12 +36,12 @@ std::unique_ptr<AacEncodeTransform> AacEncodeTransform::Open(int rate, int chann
   t->mFrame = av_frame_alloc();
   t->mPacket = av_packet_alloc();
   if (fault == AacFault::kStartup || !t->mFrame || !t->mPacket) {
-    reason = "Windows' Media Foundation could not start, so there is no AAC encoder.";
+    reason = kStartupText;
     return nullptr;
   }
   const AVCodec* codec = fault == AacFault::kUnavailable ? nullptr : avcodec_find_encoder_by_name("aac");
   if (!codec) {
-    reason = "Windows' AAC encoder is not available on this PC (an N edition needs the Media Feature Pack).";
+    reason = "The system's FFmpeg AAC encoder is not available on this computer (reinstall the system's libavcodec package).";
     return nullptr;
   }
   const bool plausible = rate > 0 && channels >= 1 && channels <= 8 && kbps > 0;
@@ -61,7 +66,7 @@ std::unique_ptr<AacEncodeTransform> AacEncodeTransform::Open(int rate, int chann
   f->sample_rate = rate;
   f->nb_samples = kUnitFrames;
   if (av_channel_layout_copy(&f->ch_layout, &c->ch_layout) < 0 || av_frame_get_buffer(f, 0) < 0) {
-    reason = "Windows' Media Foundation could not start, so there is no AAC encoder.";
+    reason = kStartupText;
     return nullptr;
   }
   t->mChannels = channels;

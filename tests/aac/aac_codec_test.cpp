@@ -77,14 +77,14 @@ TEST(AacFactories, EachPlatformFailureHasItsText) {
     const char* text;
   };
   const Case cases[] = {
-      {true, AacFault::kStartup, "Windows' Media Foundation could not start, so there is no AAC encoder."},
+      {true, AacFault::kStartup, "The system's FFmpeg AAC codec library could not start, so there is no AAC encoder."},
       {true, AacFault::kUnavailable,
-       "Windows' AAC encoder is not available on this PC (an N edition needs the Media Feature Pack)."},
-      {true, AacFault::kRefused, "Windows' AAC encoder refused 48000 Hz, 2 channel(s), 192 kbps."},
-      {false, AacFault::kStartup, "Windows' Media Foundation could not start, so there is no AAC decoder."},
+       "The system's FFmpeg AAC encoder is not available on this computer (reinstall the system's libavcodec package)."},
+      {true, AacFault::kRefused, "The system's FFmpeg AAC encoder refused 48000 Hz, 2 channel(s), 192 kbps."},
+      {false, AacFault::kStartup, "The system's FFmpeg AAC codec library could not start, so there is no AAC decoder."},
       {false, AacFault::kUnavailable,
-       "Windows' AAC decoder is not available on this PC (an N edition needs the Media Feature Pack)."},
-      {false, AacFault::kRefused, "Windows' AAC decoder refused 48000 Hz, 8 channel(s)."},
+       "The system's FFmpeg AAC decoder is not available on this computer (reinstall the system's libavcodec package)."},
+      {false, AacFault::kRefused, "The system's FFmpeg AAC decoder refused 48000 Hz, 8 channel(s)."},
   };
   for (const Case& c : cases) {
     std::string reason;
@@ -98,14 +98,14 @@ TEST(AacFactories, EachPlatformFailureHasItsText) {
 TEST(AacFactories, ConfigurationsTheCodecCannotTakeAreRefusedWithTheirNumbers) {
   std::string reason;
   EXPECT_EQ(MakeAacEncoder(12345, 2, 128, reason), nullptr);
-  EXPECT_EQ(reason, "Windows' AAC encoder refused 12345 Hz, 2 channel(s), 128 kbps.");
+  EXPECT_EQ(reason, "The system's FFmpeg AAC encoder refused 12345 Hz, 2 channel(s), 128 kbps.");
   EXPECT_EQ(MakeAacEncoder(48000, 9, 128, reason), nullptr);
-  EXPECT_EQ(reason, "Windows' AAC encoder refused 48000 Hz, 9 channel(s), 128 kbps.");
+  EXPECT_EQ(reason, "The system's FFmpeg AAC encoder refused 48000 Hz, 9 channel(s), 128 kbps.");
   EXPECT_EQ(MakeAacEncoder(48000, 2, 0, reason), nullptr);
-  EXPECT_EQ(reason, "Windows' AAC encoder refused 48000 Hz, 2 channel(s), 0 kbps.");
+  EXPECT_EQ(reason, "The system's FFmpeg AAC encoder refused 48000 Hz, 2 channel(s), 0 kbps.");
   // Object type 0 is no audio object type at all.
   EXPECT_EQ(MakeAacDecoder(0, 3, 48000, 2, reason), nullptr);
-  EXPECT_EQ(reason, "Windows' AAC decoder refused 48000 Hz, 2 channel(s).");
+  EXPECT_EQ(reason, "The system's FFmpeg AAC decoder refused 48000 Hz, 2 channel(s).");
 }
 
 TEST(AacFactories, SenderConfigurationsOpen) {

@@ -93,6 +93,14 @@ TEST(SendTap, ChannelCountsAreClampedAndMissingChannelsAreZero) {
   }
 }
 
+TEST(SendTap, ChannelCountIsKnownBeforeTheSenderStarts) {
+  SendTap tap;
+  Input in(6, 2, 0.5);
+  tap.Write(in.ptrs(), 6, 2, 1.0f);
+  EXPECT_EQ(tap.Channels(), 6) << "a sender starting now configures for 6 channels";
+  EXPECT_EQ(tap.Ring(), nullptr) << "nothing written";
+}
+
 TEST(SendTap, ChannelsDroppedSinceAWiderBlockAreZero) {
   SendTap tap;
   tap.Enable();

@@ -213,7 +213,7 @@ TEST(SendStreamConfigure, GivesTheEncodersReasonWhenAacCannotBeMade) {
   SrtSendStream s;
   std::string reason;
   EXPECT_FALSE(s.Configure(Format(false, 2, 12345), 48000, reason));
-  EXPECT_EQ(reason, "Windows' AAC encoder refused 12345 Hz, 2 channel(s), 192 kbps.");
+  EXPECT_EQ(reason, "The system's FFmpeg AAC encoder refused 12345 Hz, 2 channel(s), 192 kbps.");
 }
 
 TEST(SendStreamAac, AutomaticBitrateAndChannelLimit) {

@@ -9,5 +9,6 @@
 extern "C" __attribute__((visibility("default"))) const char* __tsan_default_suppressions() {
   return "deadlock:srt::CRcvQueue::setListener\n"
          "race:srt::CUDT::~CUDT\n"
+         "race:srt::CUDTSocket::~CUDTSocket\n"
          "race:srt::CRcvBufferNew::~CRcvBufferNew\n";
 }

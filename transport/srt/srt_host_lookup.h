@@ -18,6 +18,8 @@
 #include <memory>
 #include <string>
 
+#include "transport/srt/peer_address.h"
+
 namespace osmivane::srt {
 
 class SrtHostLookup {
@@ -42,6 +44,8 @@ class SrtHostLookup {
 
  private:
   struct Result;
+  void Take(const PeerAddress& address);
+
   std::shared_ptr<Result> mResult;
   State mState = State::kIdle;
   sockaddr_storage mAddress{};
