@@ -5,6 +5,8 @@
 
 #include "editor/controls/ndi_vendor.h"
 #include "editor/controls/parse_typed_number.h"
+#include "editor/controls/settings_menu_control.h"
+#include "editor/controls/update_pill_control.h"
 #include "editor/feed_name_binding.h"
 #include "editor/state_lines.h"
 #include "editor/stream_panel_texts.h"
@@ -46,19 +48,6 @@ std::string& Pick(SendSettings& s, SendText which) {
     case SendText::kPassphrase: break;
   }
   return s.srtPassphrase;
-}
-
-// The first listed preset of exactly that name, listed afresh.
-template <typename Operation>
-TextAction OnNamedPreset(Osmivane* p, Operation operation) {
-  return [p, operation](const std::string& name) {
-    for (const PresetRecord& record : p->ListUserPresets()) {
-      if (record.name == name) {
-        operation(*p, record);
-        return;
-      }
-    }
-  };
 }
 
 }  // namespace
@@ -114,30 +103,16 @@ Action NdiSiteOpener(iplug::IGraphics* g) {
   return [g] { g->OpenURL(kNdiVendorUrl); };
 }
 
-// ---- preset bar
-
-TextListGetter PresetNamesBinding(Osmivane* p) {
-  return [p] {
-    std::vector<std::string> names;
-    for (const PresetRecord& record : p->ListUserPresets()) names.push_back(record.name);
-    return names;
-  };
+std::function<void(iplug::IPopupMenu&)> UpdateMenuItems(quorvellan::controls::UpdatePillControl* notice) {
+  return [notice](iplug::IPopupMenu& menu) { quorvellan::controls::UpdateMenuItems(notice, menu); };
 }
 
-TextGetter CurrentPresetBinding(Osmivane* p) {
-  return [p] { return p->CurrentPresetName(); };
+IntAction UpdateMenuAction(quorvellan::controls::UpdatePillControl* notice) {
+  return [notice](int32_t position) { quorvellan::controls::UpdateMenuAction(notice, position); };
 }
 
-TextAction LoadPresetBinding(Osmivane* p) {
-  return OnNamedPreset(p, [](Osmivane& plugin, const PresetRecord& record) { plugin.LoadPreset(record); });
-}
-
-TextAction DeletePresetBinding(Osmivane* p) {
-  return OnNamedPreset(p, [](Osmivane& plugin, const PresetRecord& record) { plugin.DeletePreset(record); });
-}
-
-FlagGetter PresetModifiedBinding(Osmivane* p) {
-  return [p] { return p->PresetModified(); };
+RectHook SettingsMenuOpener(SettingsMenuControl* holder) {
+  return [holder](const iplug::IRECT& button) { holder->OpenMenu(button); };
 }
 
 // ---- receive panel

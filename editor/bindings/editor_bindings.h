@@ -29,11 +29,17 @@
 
 namespace iplug {
 class IGraphics;
+class IPopupMenu;
+}
+
+namespace quorvellan::controls {
+class UpdatePillControl;
 }
 
 namespace osmivane {
 
 class Osmivane;
+class SettingsMenuControl;
 
 namespace bindings {
 
@@ -81,15 +87,11 @@ IntGetter AccentIndexGetter(Osmivane* p);
 // Out of range counts as 0; a changed accent asks for a rebuild.
 IntAction AccentIndexSetter(Osmivane* p);
 Action NdiSiteOpener(iplug::IGraphics* g);
-
-// ---- preset bar
-TextListGetter PresetNamesBinding(Osmivane* p);
-TextGetter CurrentPresetBinding(Osmivane* p);
-// Lists afresh and loads (deletes) the first preset of exactly that name; a
-// name no longer in the folder does nothing.
-TextAction LoadPresetBinding(Osmivane* p);
-TextAction DeletePresetBinding(Osmivane* p);
-FlagGetter PresetModifiedBinding(Osmivane* p);
+// The settings menu's update items, through the update notice.
+std::function<void(iplug::IPopupMenu&)> UpdateMenuItems(quorvellan::controls::UpdatePillControl* notice);
+IntAction UpdateMenuAction(quorvellan::controls::UpdatePillControl* notice);
+// Opens the settings menu at the preset bar's button.
+RectHook SettingsMenuOpener(SettingsMenuControl* holder);
 
 // ---- receive panel
 StateLineGetter ReceiveStateLine(Osmivane* p);

@@ -7,7 +7,6 @@
 #include <memory>
 #include <typeinfo>
 
-#include "editor/layout/pending_control.h"
 #include "plugin/osmivane.h"
 
 namespace osmivane {
@@ -34,7 +33,6 @@ std::string Number(float v) {
 }  // namespace
 
 std::string ControlClassName(const iplug::IControl& control) {
-  if (const auto* pending = dynamic_cast<const PendingControl*>(&control)) return pending->ClassName() + " (pending)";
   return Demangled(typeid(control));
 }
 

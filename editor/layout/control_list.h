@@ -18,7 +18,7 @@ struct ControlEntry {
   int param;
 };
 
-// The class a control is, or for a placeholder the class it stands for.
+// The class a control is, below osmivane (or iplug for the kit's).
 std::string ControlClassName(const iplug::IControl& control);
 std::vector<ControlEntry> ListControls(const iplug::IGraphics& g);
 std::string FormatControlList(const std::vector<ControlEntry>& entries);

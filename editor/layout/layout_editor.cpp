@@ -9,12 +9,15 @@
 #include "editor/controls/attribution_control.h"
 #include "editor/controls/dropdown_control.h"
 #include "editor/controls/pill_toggle_control.h"
+#include "editor/controls/preset_bar_control.h"
+#include "editor/controls/settings_menu_control.h"
+#include "editor/controls/update_pill_control.h"
 #include "editor/controls/segment_control.h"
 #include "editor/controls/shade_control.h"
 #include "editor/corner_scale_control.h"
 #include "editor/layout/editor_styles.h"
-#include "editor/layout/pending_control.h"
 #include "editor/layout/stream_panel_builders.h"
+#include "editor/preset_bar_bindings.h"
 #include "platform/graphics/kit/ipanel_control.h"
 #include "platform/graphics/kit/isvg_control.h"
 #include "platform/graphics/kit/itext_control.h"
@@ -47,6 +50,27 @@ void AddHeader(Osmivane* p, iplug::IGraphics* g, const editor_style::FrameStyles
                                          accent, true));
 }
 
+SettingsMenuCallbacks SettingsCallbacks(Osmivane* p, iplug::IGraphics* g,
+                                        quorvellan::controls::UpdatePillControl* notice) {
+  SettingsMenuCallbacks c;
+  c.getScale = b::EditorScaleGetter(p);
+  c.setScale = b::EditorScaleSetter(p);
+  c.getAccent = b::AccentIndexGetter(p);
+  c.setAccent = b::AccentIndexSetter(p);
+  c.addUpdateItems = b::UpdateMenuItems(notice);
+  c.updateAction = b::UpdateMenuAction(notice);
+  c.openNdiSite = b::NdiSiteOpener(g);
+  return c;
+}
+
+quorvellan::controls::PresetBarControl::Style PresetBarStyle(const editor_style::FrameStyles& s) {
+  quorvellan::controls::PresetBarControl::Style style;  // the bar's colours and margins are its defaults
+  style.text = s.presetBar;
+  style.scale = 1.0f;
+  style.label.clear();
+  return style;
+}
+
 void AddLogo(iplug::IGraphics* g, const editor_style::FrameStyles& s) {
   const iplug::ISVG logo = g->LoadSVG("osmivane-lockup.svg", "px", 72.0f);
   if (logo.IsValid()) {
@@ -69,17 +93,20 @@ void Osmivane::LayoutEditor(iplug::IGraphics* g) {
   g->AttachControl(new iplug::IPanelControl({14, 96, 866, 508}, editor_style::kBodyCard));
   LayoutStreamPanel(g);
   AddHeader(this, g, s, accent);
-  // The settings menu holder (hidden, no mouse), then the update notice that
-  // the menu's update items serve; the menu opens from the preset bar.
-  auto* holder = new PendingControl({0, 0, 0, 0}, "SettingsMenuControl");
+  // The update notice is made first, since the settings menu's update items
+  // reach the check through it, but attached after the menu's holder (hidden,
+  // no mouse); the menu opens from the preset bar's button.
+  quorvellan::controls::UpdatePillControl::Style pillStyle;
+  pillStyle.text = s.smallLabel;
+  auto* notice = new quorvellan::controls::UpdatePillControl({212, 47, 372, 77}, pillStyle, Updates(),
+                                                             b::TitleRectHook(this, kTitleRight, kTitleLeft));
+  auto* holder = new SettingsMenuControl(SettingsCallbacks(this, g, notice), kVersionText);
   holder->Hide(true);
+  holder->SetIgnoreMouse(true);
   g->AttachControl(holder);
-  // Without an offered update the notice draws nothing; its place stays
-  // clear of the title.
-  auto* notice = new PendingControl({212, 47, 372, 77}, "quorvellan::controls::UpdatePillControl");
-  notice->Hide(true);
   g->AttachControl(notice);
-  AddPending(g, {0, 0, 880, 32}, "quorvellan::controls::PresetBarControl");
+  g->AttachControl(new quorvellan::controls::PresetBarControl({0, 0, 880, 32}, PresetBarStyle(s), PresetBarBindings(*this),
+                                                              b::SettingsMenuOpener(holder)));
   AddLogo(g, s);
   g->AttachControl(new iplug::ITextControl({300, 527, 852, 543}, "", s.info), kInfoLineTag);
   g->AttachControl(new sp::AttributionControl({230, 527, 650, 543}, s.notice, s.link));

@@ -4,7 +4,6 @@
 #include "editor/controls/text_field_control.h"
 #include "editor/controls/text_field_limits.h"
 #include "editor/controls/typed_caption_control.h"
-#include "editor/layout/pending_control.h"
 #include "platform/graphics/kit/itext_control.h"
 #include "plugin/osmivane.h"
 
@@ -16,9 +15,6 @@ void AddLabel(iplug::IGraphics* g, const IRECT& r, const char* text, const iplug
   g->AttachControl(new iplug::ITextControl(r, text, style));
 }
 
-void AddPending(iplug::IGraphics* g, const IRECT& r, const char* className) {
-  g->AttachControl(new PendingControl(r, className));
-}
 
 void AddKnob(const BuilderContext& c, int paramIdx, float x, const char* name) {
   c.g->AttachControl(new RingKnobControl({x - 30, 394, x + 30, 454}, paramIdx, c.knobStyle, c.ringColour));

@@ -1,7 +1,6 @@
 #pragma once
 // The stream panel's repeated groups: a knob with its name and typed
-// caption, the three kinds of text field, and a placeholder for a control
-// still being built. UI thread; each builder copies what it needs into the
+// caption and the three kinds of text field. UI thread; each builder copies what it needs into the
 // controls it attaches.
 
 #include <string>
@@ -30,8 +29,6 @@ struct BuilderContext {
 
 // A label or heading: the text on a transparent background.
 void AddLabel(iplug::IGraphics* g, const iplug::IRECT& r, const char* text, const iplug::IText& style);
-// Holds the place of a control that is not built yet (see PendingControl).
-void AddPending(iplug::IGraphics* g, const iplug::IRECT& r, const char* className);
 
 // Ring knob at (x-30,394,x+30,454), its name below, its typed caption below
 // that, all on paramIdx.

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "editor/bindings/editor_bindings.h"
+#include "editor/preset_bar_bindings.h"
 #include "plugin/osmivane.h"
 #include "tests/presets/preset_home.h"
 
@@ -111,13 +112,14 @@ TEST_F(Bindings, PresetNamesNoLongerInTheFolderDoNothing) {
   p.SavePreset("Evening", false);
   const std::string current = p.CurrentPresetName();
   edits.calls.clear();
-  b::LoadPresetBinding(&p)("Morning");
-  b::DeletePresetBinding(&p)("Morning");
+  const auto bar = PresetBarBindings(p);
+  bar.loadUserPreset("Morning");
+  bar.deleteUserPreset("Morning");
   EXPECT_EQ(p.CurrentPresetName(), current);
-  EXPECT_EQ(b::PresetNamesBinding(&p)(), (std::vector<std::string>{"Evening"}));
+  EXPECT_EQ(bar.userPresetNames(), (std::vector<std::string>{"Evening"}));
   EXPECT_TRUE(edits.calls.empty());
-  b::DeletePresetBinding(&p)("Evening");
-  EXPECT_TRUE(b::PresetNamesBinding(&p)().empty());
+  bar.deleteUserPreset("Evening");
+  EXPECT_TRUE(bar.userPresetNames().empty());
 }
 
 struct PeaksCase {

@@ -91,7 +91,8 @@ TEST_P(EditorPicture, MatchesTheKeptCopy) {
   // The NDI feed's machine label and registry of this test's own, so the
   // feed name reads the same on every computer and in every parallel run.
   const HostResult r =
-      Host(args, "env -u DISPLAY OSMIVANE_NDI_MACHINE=STUDIO OSMIVANE_NDI_REGISTRY=" + Path("ndi").string());
+      Host(args, "env -u DISPLAY OSMIVANE_NDI_MACHINE=STUDIO OSMIVANE_NDI_REGISTRY=" + Path("ndi").string() +
+                     " XDG_DATA_HOME=" + Path("data").string());
   if (r.exit != 0 && r.err.find("no offscreen rendering") != std::string::npos) GTEST_SKIP() << r.err;
   ASSERT_EQ(r.exit, 0) << r.err;
   if (refresh) return;

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "editor/bindings/editor_bindings.h"
+#include "editor/controls/settings_menu_control.h"
 #include "editor/layout/control_list.h"
 #include "platform/graphics/graphics_platform.h"
 #include "platform/graphics/kit/itext_control.h"
@@ -32,14 +34,7 @@ Rows operator+(Rows a, const Rows& b) {
   return a;
 }
 
-// A placeholder lists as the control it stands for.
-std::string Class(const ControlEntry& e) {
-  const std::string mark = " (pending)";
-  const std::string& c = e.className;
-  return c.size() > mark.size() && c.compare(c.size() - mark.size(), mark.size(), mark) == 0
-             ? c.substr(0, c.size() - mark.size())
-             : c;
-}
+std::string Class(const ControlEntry& e) { return e.className; }
 
 const char* kText = "ITextControl";
 const char* kField = "stream_panel::TextFieldControl";
@@ -328,6 +323,35 @@ TEST(RebuildWaits, WhileAMessageBoxIsOpen) {
   e.g()->SetPlatform(&e.platform);
   e.plugin.OnIdle();
   EXPECT_TRUE(Rebuilt(e));
+}
+
+// The preset bar's menu button opens the settings menu, whose update items
+// come through the update notice.
+TEST(SettingsMenu, OpensFromThePresetBarWithTheUpdateItems) {
+  OpenEditor e;
+  e.Click(846, 16);
+  ASSERT_TRUE(e.g()->IsPopupMenuOpen());
+  const SettingsMenuControl* holder = nullptr;
+  for (int i = 0; i < e.g()->NControls() && !holder; ++i) {
+    holder = dynamic_cast<const SettingsMenuControl*>(e.g()->GetControl(i));
+  }
+  ASSERT_NE(holder, nullptr);
+  bool updates = false;
+  for (int i = 0; i < holder->Menu().NItems(); ++i) {
+    updates = updates || std::string(holder->Menu().GetItem(i)->GetText()) == "Check for updates";
+  }
+  EXPECT_TRUE(updates);
+}
+
+TEST(TitleRectHook, MakesRoomLeftOfTheUpdatePillAndGivesItBack) {
+  OpenEditor e;
+  const auto hook = bindings::TitleRectHook(&e.plugin, 373, 28);
+  iplug::IControl* title = e.g()->GetControlWithTag(kTitleTag);
+  hook({290, 50, 372, 74});
+  EXPECT_EQ(title->GetRECT().R, 280);
+  EXPECT_EQ(title->GetRECT().L, 28);
+  hook({0, 0, 0, 0});
+  EXPECT_EQ(title->GetRECT().R, 373);
 }
 
 // Pills, segments and knobs show the value they are given: host automation

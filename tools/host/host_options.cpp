@@ -94,7 +94,7 @@ that shape the plug-in (--set, --text, --load-state, the channel context)
 were applied; no audio is processed. --list-controls prints the editor's
 controls instead of (or, with --output, besides) the picture, one line each
 in attach order: "CLASS (L,T,R,B) tag T param P" in base units, "-" for
-none; a placeholder of a control still to come is marked "(pending)".
+none.
 
 preset options, carried out by the plug-in's own preset operations in the
 order given, after --set and before the audio starts; presets live in
