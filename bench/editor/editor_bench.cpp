@@ -1,5 +1,7 @@
 // The editor's costs: a whole frame drawn offscreen at scales 1 and 2, the
-// per-frame IsDirty pass when nothing changed, grip resize steps, and the
+// per-frame IsDirty pass when nothing changed, a rebuild (every control
+// removed, the layout run again, the first frame drawn), grip resize steps,
+// and the
 // headless host's CPU with the editor open and idle against the same run
 // without it.
 
@@ -62,6 +64,24 @@ void BM_IsDirtyPassWithNothingChanged(benchmark::State& state) {
   state.counters["controls"] = g.NControls();
 }
 BENCHMARK(BM_IsDirtyPassWithNothingChanged);
+
+// What the idle work does when "Mode" or the accent changes: remove, lay
+// out, send the values, then the first frame.
+void BM_Rebuild(benchmark::State& state) {
+  Editor e;
+  if (!e.g()) {
+    state.SkipWithError(("no offscreen GL: " + e.why).c_str());
+    return;
+  }
+  e.plugin.GetParam(osmivane::kNdi)->Set(0.0);
+  for (auto _ : state) {
+    e.plugin.SetAccentIndex(e.plugin.AccentIndex() == 0 ? 1 : 0);
+    e.plugin.OnIdle();
+    benchmark::DoNotOptimize(e.renderer->Render(*e.g()));
+  }
+  state.counters["controls"] = e.g()->NControls();
+}
+BENCHMARK(BM_Rebuild)->Unit(benchmark::kMillisecond);
 
 void BM_GripResizeStep(benchmark::State& state) {
   Editor e;

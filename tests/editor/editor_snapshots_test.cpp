@@ -1,7 +1,8 @@
 // The editor's pictures: each of the seven trees at scales 0.75, 1 and 2,
 // rendered by `osmivane-host snapshot` from seeded states (a long track
-// name, an NDI feed being sent, one bypassed, switches on and off; only
-// loopback is called and nothing listens) and compared with the copies
+// name, one bypassed, the codec and modes; NDI is off, since a sender
+// started for a one-frame picture may or may not have published by then;
+// only loopback is called and nothing listens) and compared with the copies
 // kept in docs/editor/ within a tolerance, so that a change of the layout
 // shows here and its pictures are refreshed on purpose:
 //
@@ -34,7 +35,7 @@ struct Picture {
 const std::vector<Picture>& Pictures() {
   static const std::vector<Picture> pictures = {
       {"send-caller-aac", {"--track-name", "Lead vocal · wireless handheld, stage left", "--track-index", "3"}},
-      {"send-caller-pcm", {"--set", "SRT codec=PCM", "--set", "NDI=off", "--track-name", "Drums"}},
+      {"send-caller-pcm", {"--set", "SRT codec=PCM", "--track-name", "Drums"}},
       {"send-listener-aac", {"--set", "SRT mode=Listener", "--track-name", "Piano"}},
       {"send-listener-pcm", {"--set", "SRT mode=Listener", "--set", "SRT codec=PCM"}},
       {"receive-ndi", {"--set", "Mode=Receive", "--track-name", "Return"}},
@@ -86,7 +87,8 @@ TEST_P(EditorPicture, MatchesTheKeptCopy) {
   const fs::path kept = fs::path(OSMIVANE_SOURCE_DIR) / "docs" / "editor" / c.File();
   const bool refresh = std::getenv("OSMIVANE_REFRESH_SNAPSHOTS") != nullptr;
   const fs::path out = refresh ? kept : Path(c.File());
-  std::vector<std::string> args = {"snapshot", OSMIVANE_BUNDLE_PATH, "--output", out.string(), "--scale", c.scale};
+  std::vector<std::string> args = {"snapshot", OSMIVANE_BUNDLE_PATH, "--output", out.string(), "--scale", c.scale,
+                                   "--set", "NDI=off"};
   args.insert(args.end(), c.picture.state.begin(), c.picture.state.end());
   // The NDI feed's machine label and registry of this test's own, so the
   // feed name reads the same on every computer and in every parallel run.

@@ -25,8 +25,10 @@ using Names = std::vector<std::string>;
 
 class PresetBar : public testing::Test {
  protected:
-  // The bar as the frame makes it, its settings button logging the anchor.
+  // The bar as the frame makes it, its settings button logging the anchor;
+  // alone in the editor, so that only it draws and takes the pointer.
   PresetBarControl* Build(bool withSettings = true) {
+    e.g()->RemoveAllControls();
     PresetBarControl::OpenSettings open;
     if (withSettings) open = [this](const IRECT& r) { settingsOpened.push_back(r); };
     bar = e.Add(new PresetBarControl({0, 0, 880, 32}, PresetBarControl::Style{}, osmivane::PresetBarBindings(e.plugin),
@@ -458,7 +460,7 @@ TEST_F(PresetBar, APresetThatChangesTheModeRebuildsAfterTheHandler) {
   e.Frame();
   e.plugin.OnIdle();
   EXPECT_FALSE(e.plugin.RebuildPending());
-  EXPECT_EQ(e.g()->NControls(), controls - 1);  // the layout has no bar of its own yet
+  EXPECT_GT(e.g()->NControls(), controls);  // the whole layout in place of the lone bar
 }
 
 // A rebuild asked for while the replace question is open waits for it.
@@ -496,7 +498,7 @@ TEST_F(PresetBar, ARebuildAskedDuringABoxRunsAfterIt) {
   EXPECT_EQ(e.g()->NControls(), controls);
   e.plugin.OnIdle();
   EXPECT_FALSE(e.plugin.RebuildPending());
-  EXPECT_EQ(e.g()->NControls(), controls - 1);
+  EXPECT_GT(e.g()->NControls(), controls);
   e.g()->SetPlatform(&e.platform);
 }
 
