@@ -129,6 +129,8 @@ class Osmivane final : public iplug::IPlugVST3, private srt::SrtUrlParameterSink
   // The transports' lines of GetStatusLines (transport_control.cpp).
   std::string TransportStatusLines() const;
   const ndi::NdiSender& NdiSendTransport() const { return mNdiSender; }
+  // True while another instance of this process wants the same feed name.
+  bool NdiNameClash() const { return mNdiNameClash.load(); }
   const srt::SrtSender& SrtSendTransport() const { return mSrtSender; }
   // The SRT receiver's lines of GetStatusLines.
   std::string SrtReceiveStatusLines() const;
@@ -229,7 +231,9 @@ class Osmivane final : public iplug::IPlugVST3, private srt::SrtUrlParameterSink
 
   // ---- members, in construction order
   ndi::NdiSender mNdiSender;
-  bool mNdiNameClash = false;
+  // Another instance of this process wants the same feed name. Written by
+  // the transport control, read by the editor and the status lines.
+  std::atomic<bool> mNdiNameClash{false};
   srt::SrtSender mSrtSender;
   mutable std::mutex mSettingsMutex;
   SendSettings mSendSettings;
