@@ -57,6 +57,14 @@ const char* SrtSenderStatusWord(srt::SrtSenderStatus status) {
   return "unknown";
 }
 
+// The codec and its bitrate as the status line shows them: AAC at its
+// chosen or automatic rate, or 302M PCM.
+std::string SrtSendFormat(const srt::SrtSettings& s, int channels) {
+  if (s.codec == srt::kSrtPcm) return "PCM (SMPTE 302M)";
+  const int kbps = s.kbps > 0 ? s.kbps : (channels == 1 ? 96 : 192);
+  return "AAC " + std::to_string(kbps) + " kbps" + (s.kbps > 0 ? "" : " (auto)");
+}
+
 }  // namespace
 
 // Both receivers write the one receive ring, so both stops come before
@@ -133,8 +141,10 @@ std::string Osmivane::TransportStatusLines() const {
     line += ", error \"" + error + "\"";
   line += "\n";
 
+  const srt::SrtSettings srt = mSrtSender.Settings();
   line += "srt sender: " + std::string(SrtSenderStatusWord(mSrtSender.Status())) + ", peer \"" + mSrtSender.Peer() +
-          "\", dropouts " + std::to_string(mSrtSender.Dropouts());
+          "\", " + SrtSendFormat(srt, mSrtSender.Tap().Channels()) + ", latency " + std::to_string(srt.latency) +
+          " ms, dropouts " + std::to_string(mSrtSender.Dropouts());
   const std::string srtError = mSrtSender.Error();
   if (!srtError.empty()) line += ", error \"" + srtError + "\"";
   return line + "\n";
