@@ -39,7 +39,7 @@ fuzz: deps
 	@bash tools/run-fuzzers.sh build-fuzz
 
 demo: build
-	@bash tools/demo.sh $(BUILD_DIR)
+	@bash tools/demo.sh $(BUILD_DIR) $(INPUT)
 
 bench: build
 	@bash tools/run-benchmarks.sh $(BUILD_DIR)
