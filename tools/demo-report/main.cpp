@@ -5,6 +5,7 @@
 //                               [--seconds S] [--rate R] [--channels C]
 //   osmivane-demo-report compare SENT.wav RECEIVED.wav --sent-start T
 //                               --received-start T --expected-ms MS [--path aac|pcm|ndi]
+//   osmivane-demo-report free-port    (prints a free UDP port on 127.0.0.1)
 //
 // compare prints the frequency, level and SNR of the tone sent and received,
 // and the end-to-end delay read off the markers, beside the delay the
