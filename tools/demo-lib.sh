@@ -9,6 +9,9 @@ host="$build/bin/osmivane-host"
 report="$build/bin/osmivane-demo-report"
 bundle="$build/Osmivane.vst3"
 receive_buffer=80  # ms, the plug-in's default "Receive buffer"
+# A command both hosts run under (the soak: `ip netns exec NAME`); none here.
+run_in=()
+status_every=1
 
 # Plug-in instances keep their update check and their NDI feeds on this
 # computer, as the test fixtures do.
@@ -42,6 +45,7 @@ status_digest() {  # who
       else if (key == "receive buffer") add("buffer " value)
       else if (key == "receive drift") add("drift " value)
       else if (key == "receive dropouts") add("dropouts " value)
+      else if (key == "srt packets") add("packets " value)
     }
     function add(s) { line = line == "" ? s : line ", " s }
     END { flush() }'
@@ -54,20 +58,24 @@ last_status() { grep "^status [0-9.]* $2: " "$1" | tail -n 1 | sed "s/^status [0
 # listener on $port with the codec and latency given, and NDI. Sets
 # sender_pid.
 start_sender() {  # signal codec latency seconds log
-  "$host" run "$bundle" --realtime --block 256 --input "$1" --seconds "$4" --track-name "Osmivane demo" \
-    --set Mode=Send --set NDI=on --set SRT=on --set "SRT mode=Listener" --set "SRT port=$port" \
-    --set "SRT codec=$2" --set "SRT latency=$3" --status-every 1 2>&1 | tee "$5" | status_digest sender &
+  "${run_in[@]}" "$host" run "$bundle" --realtime --block 256 --input "$1" --seconds "$4" \
+    --track-name "Osmivane demo" --set Mode=Send --set NDI=on --set SRT=on --set "SRT mode=Listener" \
+    --set "SRT port=$port" --set "SRT codec=$2" --set "SRT latency=$3" --status-every "$status_every" 2>&1 |
+    tee "$5" | status_digest sender &
   sender_pid=$!
 }
 
 # Runs the receiver in the foreground for `seconds`: from SRT (calling the
-# sender) or from NDI (the sender's feed), writing what it plays.
+# sender) or from NDI (the sender's feed), writing what it plays (not when
+# out is -).
 run_receiver() {  # from latency seconds out log
   local from=(--set "Receive from=SRT" --set "Receive SRT port=$port" --set "Receive SRT latency=$2"
               --text recv-srt-host=127.0.0.1)
   [ "$1" = NDI ] && from=(--set "Receive from=NDI" --text "recv-ndi-source=DEMO (Osmivane demo)")
-  "$host" run "$bundle" --realtime --block 256 --seconds "$3" --set Mode=Receive "${from[@]}" \
-    --status-every 1 --output "$4" 2>&1 | tee "$5" | status_digest receiver
+  local output=(--output "$4")
+  [ "$4" = - ] && output=()
+  "${run_in[@]}" "$host" run "$bundle" --realtime --block 256 --seconds "$3" --set Mode=Receive "${from[@]}" \
+    --status-every "$status_every" "${output[@]}" 2>&1 | tee "$5" | status_digest receiver
 }
 
 # Compares a receiver's WAV with the signal; prints the summary lines and
