@@ -30,11 +30,17 @@ void Osmivane::RebuildEditor() {
   iplug::IGraphics* g = GetUI();
   g->RemoveAllControls();
   mLayoutFunc(g);
+  SendEditorCurrentValues();
+  g->SetAllControlsDirty();
+}
+
+// The editor's controls take the current parameter values.
+void Osmivane::SendEditorCurrentValues() {
+  iplug::IGraphics* g = GetUI();
   for (int i = 0; i < NParams(); ++i) {
     const double normalized = GetParam(i)->GetNormalized();
     g->ForControlWithParam(i, [normalized](iplug::IControl& c) { c.SetValueFromDelegate(normalized); });
   }
-  g->SetAllControlsDirty();
 }
 
 void Osmivane::ShowTitle(const std::string& text) {

@@ -32,6 +32,7 @@
 #include "plugin/block_parameters.h"
 #include "plugin/parameters.h"
 #include "plugin/text_settings.h"
+#include "services/presets/preset_format.h"
 #include "services/updates/update_check.h"
 #include "transport/ndi/ndi_finder.h"
 #include "transport/ndi/ndi_receiver.h"
@@ -47,6 +48,13 @@ namespace osmivane {
 // The editor controls the idle work writes to.
 inline constexpr int kTitleTag = 0;
 inline constexpr int kInfoLineTag = 1;
+
+struct StateRecord;
+struct StateRead;
+
+// What a state chunk is written or read for: the host's project keeps the
+// passphrases, a preset leaves them out.
+enum class StateUse { kProject, kPreset };
 
 class Osmivane final : public iplug::IPlugVST3, private srt::SrtUrlParameterSink {
  public:
@@ -103,9 +111,34 @@ class Osmivane final : public iplug::IPlugVST3, private srt::SrtUrlParameterSink
   // Resets the preset marks to `modified`: the next idle tick takes a new
   // snapshot and carries the mark over.
   void ResetPresetMarks(bool modified);
-  // Set by the preset store around its chunk calls: passphrases stay out.
-  void SetPresetIo(bool on) { mPresetIo.store(on); }
   std::array<int, 2> StoredEditorSize() const;
+
+  // ---- the state chunk for a use (state_chunk.cpp). A preset's state carries
+  // no passphrases, and reading one keeps the current passphrases; the use
+  // travels with the call, so a host saving its project on another thread at
+  // the same time still writes them.
+  bool WriteStateChunk(iplug::IByteChunk& chunk, StateUse use) const;
+  int ReadStateChunk(const iplug::IByteChunk& chunk, int startPos, StateUse use);
+
+  // ---- preset operations (preset_operations.cpp), UI thread. Their failures
+  // and the replace question go to the message boxes (GetMessageBoxes);
+  // without any, errors are dropped and the question counts as no.
+  // The user's presets, sorted by name; empty when the folder cannot be read.
+  std::vector<PresetRecord> ListUserPresets() const;
+  // The first listed preset of exactly that name.
+  std::optional<PresetRecord> FindUserPreset(const std::string& name) const;
+  void LoadPreset(const PresetRecord& record);
+  // Saves the current state as a preset of that name; with `ask`, asks
+  // before replacing an existing preset of that name.
+  void SavePreset(const std::string& name, bool ask);
+  // The preset bar's save request: a new name or the current preset's saves
+  // at once; another existing preset's name is parked for the idle work,
+  // which asks before replacing. True when parked.
+  bool RequestPresetSave(const std::string& name);
+  void DeletePreset(const PresetRecord& record);
+  // For scripted hosts, by name.
+  std::vector<std::string> PresetNames() override;
+  iplug::PresetOutcome RunPresetCommand(iplug::PresetCommand command, const std::string& name) override;
 
   // ---- what the idle work last showed (UI thread)
   const std::string& TrackLabel() const { return mTrackLabel; }
@@ -201,8 +234,11 @@ class Osmivane final : public iplug::IPlugVST3, private srt::SrtUrlParameterSink
   void SyncReceivers();
   void SyncNdiSender();
   void SyncSrtSender();
-  // Preset operations: saves the current state under name (preset_operations.cpp).
-  void SavePreset(const std::string& name, bool askBeforeReplacing);
+  // preset_operations.cpp
+  iplug::EMsgBoxResult ShowMessageBox(const std::string& text, const char* title, iplug::EMsgBoxType type) const;
+  bool PresetWasModified() const;
+  void InformHostOfEveryParameter();
+  void RestorePresetScale();
   // The editor's side of the idle work (editor_link.cpp); reached only while
   // an editor is open.
   float EditorScreenScale() const;
@@ -228,6 +264,10 @@ class Osmivane final : public iplug::IPlugVST3, private srt::SrtUrlParameterSink
   std::optional<std::string> ReaperTrackName(void* track) const;
   // state_chunk.cpp
   void RestoreEditorSize(int width, int height);
+  // Applies a record read from a chunk, as far as `read` reached.
+  int ApplyState(StateRecord& record, const StateRead& read, StateUse use);
+  // editor_link.cpp
+  void SendEditorCurrentValues();
 
   // ---- members, in construction order
   ndi::NdiSender mNdiSender;
@@ -259,9 +299,6 @@ class Osmivane final : public iplug::IPlugVST3, private srt::SrtUrlParameterSink
   float mLastReceiveGain = 0.0f;
   PeakMeters mReceivePeaks{};
   BlockParameters mBlock;  // audio thread: the parameters as this block read them
-  // Set on the UI thread by the preset store, read by chunk calls on the
-  // host's main thread.
-  std::atomic<bool> mPresetIo{false};
   bool mShowPassphrase = false;
   // Written by the idle work and the editor's resize, read by the state
   // chunk on the host's main thread.
@@ -277,6 +314,7 @@ class Osmivane final : public iplug::IPlugVST3, private srt::SrtUrlParameterSink
   bool mPresetModified = false;
   bool mChunkModified = false;
   std::atomic<bool> mTakeSnapshot{false};
+  // UI thread only: the preset bar's save-as and the idle work.
   std::optional<std::string> mPendingSaveName;
   std::array<int, 2> mStoredEditorSize{0, 0};
   OutputGuard mOutputGuard;

@@ -64,8 +64,13 @@ std::array<int, 2> Osmivane::StoredEditorSize() const {
   return mStoredEditorSize;
 }
 
-bool Osmivane::SerializeState(iplug::IByteChunk& chunk) const {
-  const bool presetIo = mPresetIo.load();
+bool Osmivane::SerializeState(iplug::IByteChunk& chunk) const { return WriteStateChunk(chunk, StateUse::kProject); }
+
+int Osmivane::UnserializeState(const iplug::IByteChunk& chunk, int startPos) {
+  return ReadStateChunk(chunk, startPos, StateUse::kProject);
+}
+
+bool Osmivane::WriteStateChunk(iplug::IByteChunk& chunk, StateUse use) const {
   StateRecord record;
   record.accent = mAccentIndex.load();
   record.presetName = CurrentPresetName();
@@ -89,8 +94,10 @@ bool Osmivane::SerializeState(iplug::IByteChunk& chunk) const {
   record.send = GetSendSettings();
   record.receive = GetReceiveSettings();
   // Presets travel between users: their passphrases stay behind.
-  if (presetIo) record.send.srtPassphrase.clear();
-  if (presetIo) record.receive.srtPassphrase.clear();
+  if (use == StateUse::kPreset) {
+    record.send.srtPassphrase.clear();
+    record.receive.srtPassphrase.clear();
+  }
   if (!WriteStateRecord(record, chunk)) return false;
   try {
     PutInt(chunk, bypass);
@@ -100,10 +107,14 @@ bool Osmivane::SerializeState(iplug::IByteChunk& chunk) const {
   return true;
 }
 
-int Osmivane::UnserializeState(const iplug::IByteChunk& chunk, int startPos) {
+int Osmivane::ReadStateChunk(const iplug::IByteChunk& chunk, int startPos, StateUse use) {
   StateRecord record;
   const StateRead read = ReadStateRecord(chunk, startPos, record);
   if (read.whole == StatePart::kNotOurs) return iplug::IPlugVST3::UnserializeState(chunk, startPos);
+  return ApplyState(record, read, use);
+}
+
+int Osmivane::ApplyState(StateRecord& record, const StateRead& read, StateUse use) {
   if (!read.Reached(StatePart::kHeader)) return -1;
 
   const int32_t accent = record.accent < 0 || record.accent >= static_cast<int32_t>(AccentPalette.size()) ? 0 : record.accent;
@@ -115,13 +126,13 @@ int Osmivane::UnserializeState(const iplug::IByteChunk& chunk, int startPos) {
     std::lock_guard<std::mutex> lock(mPresetMutex);
     mCurrentPresetName = record.presetName;
   }
-  const bool presetIo = mPresetIo.load();
+  const bool keepPassphrases = use == StateUse::kPreset;
   if (record.version >= 2) {
     if (!read.Reached(StatePart::kSend)) return -1;
     SendSettings send = GetSendSettings();
     send.srtHost = std::move(record.send.srtHost);
     send.srtStreamId = std::move(record.send.srtStreamId);
-    if (!presetIo) send.srtPassphrase = std::move(record.send.srtPassphrase);
+    if (!keepPassphrases) send.srtPassphrase = std::move(record.send.srtPassphrase);
     SetSendSettings(send);
   }
   if (record.version >= 3) {
@@ -130,7 +141,7 @@ int Osmivane::UnserializeState(const iplug::IByteChunk& chunk, int startPos) {
     receive.ndiSourceName = std::move(record.receive.ndiSourceName);
     receive.srtHost = std::move(record.receive.srtHost);
     receive.srtStreamId = std::move(record.receive.srtStreamId);
-    if (!presetIo) receive.srtPassphrase = std::move(record.receive.srtPassphrase);
+    if (!keepPassphrases) receive.srtPassphrase = std::move(record.receive.srtPassphrase);
     SetReceiveSettings(receive);
   }
   ResetPresetMarks(record.modified != 0);

@@ -21,6 +21,11 @@ void IControl::SetDirty(bool triggerAction, int) {
   if (!triggerAction) return;
   if (IPlugVST3* delegate = GetDelegate(); delegate && GetParam()) {
     delegate->SendParameterValueFromUI(mParamIdx, mValue);
+    // Every other control on the parameter shows the new value at once.
+    const double value = mValue;
+    mGraphics->ForControlWithParam(mParamIdx, [this, value](IControl& peer) {
+      if (&peer != this) peer.SetValueFromDelegate(value);
+    });
   }
   if (mAction) mAction(this);
 }

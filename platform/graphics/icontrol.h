@@ -47,7 +47,8 @@ class IControl {
   virtual bool IsDirty() { return mDirty; }
 
   // Marks the control for redraw; with triggerAction the value goes to the
-  // parameter (and OnParamChangeUI) through the delegate, then the action runs.
+  // parameter (and OnParamChangeUI) through the delegate, every other control
+  // on the parameter takes it (SetValueFromDelegate), then the action runs.
   virtual void SetDirty(bool triggerAction = true, int valIdx = kNoValIdx);
   void ClearDirty() { mDirty = false; }
   // The parameter changed elsewhere: show it without sending it back.

@@ -97,8 +97,15 @@ void IGraphics::ForControlWithParam(int paramIdx, const std::function<void(ICont
 
 // ---- drawing
 
-void IGraphics::Record(const char* op, const IRECT& r, const IColor& c, const std::string& text) {
-  if (mRecording) mRecorded.push_back({op, r, c, text});
+DrawCall* IGraphics::Record(const char* op, const IRECT& r, const IColor& c, const IBlend* blend, const char* text) {
+  if (!mRecording) return nullptr;
+  DrawCall& call = mRecorded.emplace_back();
+  call.op = op;
+  call.rect = r;
+  call.color = c;
+  call.text = text;
+  call.weight = blend ? blend->weight : 1.0f;
+  return &call;
 }
 
 std::vector<DrawCall> IGraphics::TakeRecording() {
@@ -115,14 +122,14 @@ void IGraphics::BeginDraw(const IColor& c, const IBlend* blend) const {
 }
 
 void IGraphics::FillRect(const IColor& c, const IRECT& r, const IBlend* blend) {
-  Record("FillRect", r, c);
+  Record("FillRect", r, c, blend);
   BeginDraw(c, blend);
   nvgRect(Context(), r.L, r.T, r.W(), r.H());
   nvgFill(Context());
 }
 
 void IGraphics::DrawRect(const IColor& c, const IRECT& r, const IBlend* blend, float thickness) {
-  Record("DrawRect", r, c);
+  if (DrawCall* call = Record("DrawRect", r, c, blend)) call->thickness = thickness;
   BeginDraw(c, blend);
   const float h = 0.5f * thickness;
   nvgRect(Context(), r.L + h, r.T + h, r.W() - thickness, r.H() - thickness);
@@ -131,14 +138,17 @@ void IGraphics::DrawRect(const IColor& c, const IRECT& r, const IBlend* blend, f
 }
 
 void IGraphics::FillRoundRect(const IColor& c, const IRECT& r, float cr, const IBlend* blend) {
-  Record("FillRoundRect", r, c);
+  if (DrawCall* call = Record("FillRoundRect", r, c, blend)) call->radius = cr;
   BeginDraw(c, blend);
   nvgRoundedRect(Context(), r.L, r.T, r.W(), r.H(), cr);
   nvgFill(Context());
 }
 
 void IGraphics::DrawRoundRect(const IColor& c, const IRECT& r, float cr, const IBlend* blend, float thickness) {
-  Record("DrawRoundRect", r, c);
+  if (DrawCall* call = Record("DrawRoundRect", r, c, blend)) {
+    call->thickness = thickness;
+    call->radius = cr;
+  }
   BeginDraw(c, blend);
   const float h = 0.5f * thickness;
   nvgRoundedRect(Context(), r.L + h, r.T + h, r.W() - thickness, r.H() - thickness, std::max(0.0f, cr - h));
@@ -149,7 +159,7 @@ void IGraphics::DrawRoundRect(const IColor& c, const IRECT& r, float cr, const I
 void IGraphics::FillTriangle(const IColor& c, float x1, float y1, float x2, float y2, float x3, float y3,
                              const IBlend* blend) {
   Record("FillTriangle",
-         {std::min({x1, x2, x3}), std::min({y1, y2, y3}), std::max({x1, x2, x3}), std::max({y1, y2, y3})}, c);
+         {std::min({x1, x2, x3}), std::min({y1, y2, y3}), std::max({x1, x2, x3}), std::max({y1, y2, y3})}, c, blend);
   BeginDraw(c, blend);
   NVGcontext* vg = Context();
   nvgMoveTo(vg, x1, y1);
@@ -160,7 +170,7 @@ void IGraphics::FillTriangle(const IColor& c, float x1, float y1, float x2, floa
 }
 
 void IGraphics::FillEllipse(const IColor& c, const IRECT& r, const IBlend* blend) {
-  Record("FillEllipse", r, c);
+  Record("FillEllipse", r, c, blend);
   BeginDraw(c, blend);
   nvgEllipse(Context(), r.MW(), r.MH(), 0.5f * r.W(), 0.5f * r.H());
   nvgFill(Context());
@@ -172,7 +182,11 @@ void IGraphics::FillCircle(const IColor& c, float cx, float cy, float radius, co
 
 void IGraphics::DrawArc(const IColor& c, float cx, float cy, float radius, float a1, float a2, const IBlend* blend,
                         float thickness) {
-  Record("DrawArc", {cx - radius, cy - radius, cx + radius, cy + radius}, c);
+  if (DrawCall* call = Record("DrawArc", {cx - radius, cy - radius, cx + radius, cy + radius}, c, blend)) {
+    call->thickness = thickness;
+    call->angle1 = a1;
+    call->angle2 = a2;
+  }
   BeginDraw(c, blend);
   const auto rad = [](float deg) { return (deg - 90.0f) * kPi / 180.0f; };
   nvgArc(Context(), cx, cy, radius, rad(a1), rad(a2), NVG_CW);
@@ -182,7 +196,7 @@ void IGraphics::DrawArc(const IColor& c, float cx, float cy, float radius, float
 
 void IGraphics::DrawLine(const IColor& c, float x1, float y1, float x2, float y2, const IBlend* blend,
                          float thickness) {
-  Record("DrawLine", {x1, y1, x2, y2}, c);
+  if (DrawCall* call = Record("DrawLine", {x1, y1, x2, y2}, c, blend)) call->thickness = thickness;
   BeginDraw(c, blend);
   nvgMoveTo(Context(), x1, y1);
   nvgLineTo(Context(), x2, y2);
@@ -192,7 +206,7 @@ void IGraphics::DrawLine(const IColor& c, float x1, float y1, float x2, float y2
 
 void IGraphics::DrawText(const IText& text, const char* str, const IRECT& bounds, const IBlend* blend) {
   if (!str || !*str) return;
-  Record("DrawText", bounds, text.mFGColor, str);
+  if (DrawCall* call = Record("DrawText", bounds, text.mFGColor, blend, str)) call->align = text.mAlign;
   NVGcontext* vg = Context();
   nvgFontFace(vg, text.mFont.c_str());
   nvgFontSize(vg, text.mSize);
@@ -205,7 +219,10 @@ float IGraphics::MeasureText(const IText& text, const char* str, IRECT& bounds) 
   NVGcontext* vg = Context();
   if (!vg || !str) return 0.0f;
   nvgSave(vg);
+  // At the drawn pixel size: fontstash rounds each glyph's advance to whole
+  // pixels, so a width measured at scale 1 is not the width drawn at 2.
   nvgResetTransform(vg);
+  nvgScale(vg, GetTotalScale(), GetTotalScale());
   nvgFontFace(vg, text.mFont.c_str());
   nvgFontSize(vg, text.mSize);
   nvgTextAlign(vg, NVG_ALIGN_LEFT | NVG_ALIGN_TOP);
@@ -223,7 +240,7 @@ float IGraphics::MeasureText(const IText& text, const char* str, IRECT& bounds) 
 
 void IGraphics::DrawSVG(const ISVG& svg, const IRECT& bounds, const IBlend* blend) {
   if (!svg.IsValid()) return;
-  Record("DrawSVG", bounds, {});
+  Record("DrawSVG", bounds, {}, blend);
   const SvgDocument& doc = *svg.mDoc;
   NVGcontext* vg = Context();
   // Fitted into bounds keeping its aspect, centred.

@@ -32,12 +32,21 @@ class IPlugVST3;
 class IPanelControl;
 class Overlay;
 
-// One recorded draw call, in base units.
+// One recorded draw call, in base units: the rectangle (a line's end
+// points, a triangle's or arc's bounding box), the colour as given and the
+// blend's weight apart; stroke thickness, corner radius, arc angles and a
+// text's alignment where the call has them.
 struct DrawCall {
   std::string op;
   IRECT rect;
   IColor color;
   std::string text;
+  float weight = 1.0f;
+  float thickness = 0.0f;
+  float radius = 0.0f;
+  float angle1 = 0.0f;
+  float angle2 = 0.0f;
+  EAlign align = EAlign::Center;
 };
 
 class IGraphics {
@@ -86,8 +95,8 @@ class IGraphics {
   void DrawLine(const IColor& c, float x1, float y1, float x2, float y2, const IBlend* blend = nullptr,
                 float thickness = 1.0f);
   void DrawText(const IText& text, const char* str, const IRECT& bounds, const IBlend* blend = nullptr);
-  // The text's advance width; bounds becomes the box the text would occupy
-  // when drawn into it.
+  // The text's advance width as drawn at the current scale, in base units;
+  // bounds becomes the box the text would occupy when drawn into it.
   float MeasureText(const IText& text, const char* str, IRECT& bounds) const;
   void DrawSVG(const ISVG& svg, const IRECT& bounds, const IBlend* blend = nullptr);
 
@@ -176,7 +185,8 @@ class IGraphics {
   float MouseY() const { return mMouseY; }
 
  private:
-  void Record(const char* op, const IRECT& r, const IColor& c, const std::string& text = {});
+  // The recorded call to complete, null while not recording.
+  DrawCall* Record(const char* op, const IRECT& r, const IColor& c, const IBlend* blend, const char* text = "");
   void BeginDraw(const IColor& c, const IBlend* blend) const;
   IControl* ControlAt(float x, float y) const;
   void UpdateHover(float x, float y, const IMouseMod& mod);

@@ -1,5 +1,7 @@
 #include "platform/graphics/open_url.h"
 
+#include "platform/module/keep_module_loaded.h"
+
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -35,6 +37,9 @@ bool OpenURL(const char* url) {
   pid_t pid = 0;
   if (posix_spawnp(&pid, program, nullptr, nullptr, argv, environ) != 0) return false;
   // Reaped off the UI thread; xdg-open hands over to the browser and exits.
+  // The reaper may outlive the editor and even the host's hold on the module,
+  // so the module stays mapped for it.
+  osmivane::platform::KeepModuleLoaded();
   std::thread([pid] {
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {

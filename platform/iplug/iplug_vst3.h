@@ -32,6 +32,7 @@
 #include "platform/iplug/ibytechunk.h"
 #include "platform/iplug/iparam.h"
 #include "platform/iplug/iplug_config.h"
+#include "platform/iplug/message_box.h"
 
 namespace iplug {
 
@@ -43,6 +44,10 @@ enum EParamSource { kReset, kHost, kPresetRecall, kUI, kDelegate, kRecompile, kU
 
 // VST3 result codes the plug-in's VST3 overrides return.
 enum : int32_t { kResultOk = 0, kResultTrue = 0, kResultFalse = 1, kInvalidArgument = 2 };
+
+// A preset operation a scripted host asks for by name, and how it went.
+enum class PresetCommand { kSave = 1, kSaveAs = 2, kLoad = 3, kDelete = 4 };
+enum class PresetOutcome { kDone = 0, kNoSuchPreset = 1, kParked = 2, kUnsupported = 3 };
 
 // What the format binding offers the plug-in for telling the host about edits.
 class HostEditSink {
@@ -84,6 +89,12 @@ class IPlugVST3 {
   virtual int32_t getParamStringByValue(uint32_t paramId, double normalized, char16_t* string);
   // For scripted hosts: the plug-in's state lines, UTF-8, one per line.
   virtual std::string GetStatusLines() const { return {}; }
+  // For scripted hosts: the names of the user's presets, and one preset
+  // operation by name, run as the editor's preset bar runs it. UI thread.
+  virtual std::vector<std::string> PresetNames() { return {}; }
+  virtual PresetOutcome RunPresetCommand(PresetCommand command, const std::string& name) {
+    return PresetOutcome::kUnsupported;
+  }
 
   // ---- parameters
   int NParams() const { return static_cast<int>(mParams.size()); }
@@ -122,6 +133,10 @@ class IPlugVST3 {
   void SetEditorSize(int width, int height);
   // The open editor's graphics object; none while no editor is open.
   IGraphics* GetUI() const { return mGraphics; }
+  // A scripted host's message boxes (none: the editor's, else nowhere). Set
+  // by the format binding.
+  IMessageBoxes* GetMessageBoxes() const { return mMessageBoxes.load(std::memory_order_acquire); }
+  void SetMessageBoxes(IMessageBoxes* boxes) { mMessageBoxes.store(boxes, std::memory_order_release); }
   // Resizes the open editor to a scale of its base size (the plug-in knows
   // its limits). Default: nothing.
   virtual void ResizeEditorToScale(float scale) {}
@@ -149,6 +164,7 @@ class IPlugVST3 {
   std::atomic<int> mEditorWidth{0};
   std::atomic<int> mEditorHeight{0};
   IGraphics* mGraphics = nullptr;
+  std::atomic<IMessageBoxes*> mMessageBoxes{nullptr};
   std::atomic<HostEditSink*> mEditSink{nullptr};
   mutable std::mutex mChannelContextMutex;
   ChannelContext mChannelContext;

@@ -54,6 +54,45 @@ struct v3_osmivane_status {
 static constexpr const v3_tuid v3_osmivane_status_iid =
     V3_ID(0x4F534D56, 0x53544154, 0x5553204C, 0x494E4553);
 
+// Osmivane's own preset interface, answered by the component, for scripted
+// hosts: the plug-in's preset operations by name, run on the host's main
+// thread as the editor's preset bar runs them.
+// - set_message_box: where the operations' message boxes go (null: nowhere,
+//   and a question counts as no); `show` answers 6 for yes, 7 for no, 1 for
+//   OK. The host clears it before it releases the component.
+// - get_preset_names: the names of the user's presets, sorted, each ended by
+//   LF; copies as get_status_lines does and returns the full length.
+// - run_preset_command: command 1 save (at once, replacing), 2 save as (at
+//   once for a new or the current name, else parked for the next idle tick,
+//   which asks), 3 load, 4 delete. Returns 0 done, 1 no preset of that name,
+//   2 parked, 3 not offered.
+enum {
+  V3_OSMIVANE_PRESET_SAVE = 1,
+  V3_OSMIVANE_PRESET_SAVE_AS = 2,
+  V3_OSMIVANE_PRESET_LOAD = 3,
+  V3_OSMIVANE_PRESET_DELETE = 4
+};
+enum {
+  V3_OSMIVANE_PRESET_DONE = 0,
+  V3_OSMIVANE_PRESET_NOT_FOUND = 1,
+  V3_OSMIVANE_PRESET_PARKED = 2,
+  V3_OSMIVANE_PRESET_NOT_OFFERED = 3
+};
+enum { V3_OSMIVANE_BOX_OK = 0, V3_OSMIVANE_BOX_YES_NO = 4 };
+enum { V3_OSMIVANE_ANSWER_OK = 1, V3_OSMIVANE_ANSWER_YES = 6, V3_OSMIVANE_ANSWER_NO = 7 };
+typedef int32_t(V3_API* v3_osmivane_message_box_show)(void* context, const char* text, const char* title,
+                                                        int32_t type);
+struct v3_osmivane_presets {
+#ifndef __cplusplus
+  struct v3_funknown;
+#endif
+  void(V3_API* set_message_box)(void* self, v3_osmivane_message_box_show show, void* context);
+  int32_t(V3_API* get_preset_names)(void* self, char* buffer, int32_t size);
+  int32_t(V3_API* run_preset_command)(void* self, int32_t command, const char* name);
+};
+static constexpr const v3_tuid v3_osmivane_presets_iid =
+    V3_ID(0x4F534D56, 0x50524553, 0x45545320, 0x4F505321);
+
 // Osmivane's own view interface: renders the editor offscreen into a PNG
 // file at a scale of its base size, with no window and no X server. Fails
 // while the view is attached. On failure writes a reason (terminated, at
@@ -84,6 +123,9 @@ struct v3_reaper_host_application_cpp : v3_funknown {
 };
 struct v3_osmivane_status_cpp : v3_funknown {
   v3_osmivane_status status;
+};
+struct v3_osmivane_presets_cpp : v3_funknown {
+  v3_osmivane_presets presets;
 };
 struct v3_osmivane_snapshot_cpp : v3_funknown {
   v3_osmivane_snapshot snapshot;

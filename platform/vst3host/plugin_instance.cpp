@@ -21,6 +21,18 @@ bool IsZeroId(const v3_tuid id) {
   return true;
 }
 
+// A text the plug-in copies into a buffer and whose full length it gives:
+// asked once for the length, then copied.
+template <typename Get>
+std::string CopiedText(Get get) {
+  const int32_t size = get(nullptr, 0);
+  if (size <= 0) return {};
+  std::string text(static_cast<size_t>(size) + 1, '\0');
+  const int32_t got = get(text.data(), static_cast<int32_t>(text.size()));
+  text.resize(static_cast<size_t>(std::max<int32_t>(0, std::min<int32_t>(got, size))));
+  return text;
+}
+
 }  // namespace
 
 std::unique_ptr<PluginInstance> PluginInstance::Create(const Vst3Module& module, const ClassInfo& cls,
@@ -58,6 +70,7 @@ bool PluginInstance::Open(const Vst3Module& module, const ClassInfo& cls, HostAp
     return false;
   }
   mStatus = mComponent.Query<v3_osmivane_status_cpp>(v3_osmivane_status_iid);
+  mPresets = mComponent.Query<v3_osmivane_presets_cpp>(v3_osmivane_presets_iid);
   ReadParameters();
   return true;
 }
@@ -109,6 +122,8 @@ uint32_t PluginInstance::Close() {
   mComponentPoint.Reset();
   mControllerPoint.Reset();
   mStatus.Reset();
+  if (mPresets) mPresets->presets.set_message_box(mPresets.Get(), nullptr, nullptr);
+  mPresets.Reset();
   if (mController) mController->ctrl.set_component_handler(mController.Get(), nullptr);
   if (mControllerInitialized) mController->base.terminate(mController.Get());
   mController.Reset();
@@ -280,12 +295,39 @@ bool PluginInstance::SetChannelContext(const ChannelContextInfo& info) {
 
 std::string PluginInstance::StatusLines() const {
   if (!mStatus) return {};
-  const int32_t size = mStatus->status.get_status_lines(mStatus.Get(), nullptr, 0);
-  if (size <= 0) return {};
-  std::string text(static_cast<size_t>(size) + 1, '\0');
-  const int32_t got = mStatus->status.get_status_lines(mStatus.Get(), text.data(), static_cast<int32_t>(text.size()));
-  text.resize(static_cast<size_t>(std::max<int32_t>(0, std::min<int32_t>(got, size))));
-  return text;
+  return CopiedText([this](char* buffer, int32_t size) {
+    return mStatus->status.get_status_lines(mStatus.Get(), buffer, size);
+  });
+}
+
+void PluginInstance::SetMessageBox(MessageBox box) {
+  if (!mPresets) return;
+  mMessageBox = std::move(box);
+  const v3_osmivane_message_box_show show = [](void* context, const char* text, const char* title,
+                                               int32_t type) -> int32_t {
+    const MessageBox& box = static_cast<PluginInstance*>(context)->mMessageBox;
+    return box ? box(title ? title : "", text ? text : "", type) : 0;
+  };
+  mPresets->presets.set_message_box(mPresets.Get(), mMessageBox ? show : nullptr, this);
+}
+
+std::vector<std::string> PluginInstance::PresetNames() const {
+  std::vector<std::string> names;
+  if (!mPresets) return names;
+  const std::string text = CopiedText([this](char* buffer, int32_t size) {
+    return mPresets->presets.get_preset_names(mPresets.Get(), buffer, size);
+  });
+  for (size_t begin = 0; begin < text.size();) {
+    const size_t end = std::min(text.find('\n', begin), text.size());
+    names.push_back(text.substr(begin, end - begin));
+    begin = end + 1;
+  }
+  return names;
+}
+
+int32_t PluginInstance::RunPresetCommand(int32_t command, const std::string& name) {
+  if (!mPresets) return V3_OSMIVANE_PRESET_NOT_OFFERED;
+  return mPresets->presets.run_preset_command(mPresets.Get(), command, name.c_str());
 }
 
 std::optional<std::vector<uint8_t>> PluginInstance::GetState(std::string& error) const {

@@ -11,6 +11,7 @@
 // run before the module is unloaded.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -87,6 +88,18 @@ class PluginInstance {
   bool HasStatus() const { return static_cast<bool>(mStatus); }
   std::string StatusLines() const;
 
+  // Osmivane's preset interface, when the plug-in offers it. The message box
+  // (title, text, type 0 OK or 4 yes/no; returns 1 OK, 6 yes, 7 no) is called
+  // on this thread while a preset command or an idle tick runs; it is
+  // cleared when the instance closes.
+  using MessageBox = std::function<int32_t(const std::string& title, const std::string& text, int32_t type)>;
+  bool HasPresets() const { return static_cast<bool>(mPresets); }
+  void SetMessageBox(MessageBox box);
+  std::vector<std::string> PresetNames() const;
+  // The plug-in's answer: 0 done, 1 no preset of that name, 2 parked for the
+  // idle work, 3 not offered.
+  int32_t RunPresetCommand(int32_t command, const std::string& name);
+
   // The component's state (and the controller's, for a separate one).
   std::optional<std::vector<uint8_t>> GetState(std::string& error) const;
   bool SetState(const std::vector<uint8_t>& bytes, std::string& error);
@@ -118,6 +131,8 @@ class PluginInstance {
   vst3abi::ComPtr<v3_connection_point_cpp> mComponentPoint;
   vst3abi::ComPtr<v3_connection_point_cpp> mControllerPoint;
   vst3abi::ComPtr<v3_osmivane_status_cpp> mStatus;
+  vst3abi::ComPtr<v3_osmivane_presets_cpp> mPresets;
+  MessageBox mMessageBox;
   bool mSingle = true;
   bool mComponentInitialized = false;
   bool mControllerInitialized = false;

@@ -118,6 +118,23 @@ TEST(RemoveAllControls, ClosesEntryAndBoxDropsHoverAndRestoresArrow) {
 namespace graphics_test {
 namespace {
 
+// A value sent from one control reaches the host once and shows on every
+// other control of the same parameter, without being sent back.
+TEST(SetDirtyWithAction, SendsInsideThePressGestureAndUpdatesPeers) {
+  Editor e;
+  auto* sender = e.Add("S", {0, 0, 50, 50}, 1);
+  auto* peer = e.Add("P", {100, 0, 150, 50}, 1);
+  auto* other = e.Add("O", {200, 0, 250, 50}, 0);
+  e.g.OnMouseDown(10, 10, {});
+  sender->SetValue(1.0);
+  sender->SetDirty(true);
+  e.g.OnMouseUp(10, 10, {});
+  EXPECT_EQ(e.log, (Log{"begin 1", "S down", "perform 1", "S up", "end 1", "S over"}));
+  EXPECT_DOUBLE_EQ(peer->GetValue(), 1.0);
+  EXPECT_DOUBLE_EQ(other->GetValue(), 0.0);
+  EXPECT_DOUBLE_EQ(e.delegate.GetParam(1)->Value(), 2.0);
+}
+
 // The framework's own double click: a parameter-bound control returns to the
 // default; one without a parameter takes the second press as a press, so a
 // quick second click is never lost.

@@ -78,5 +78,28 @@ TEST(Frame, SetAllControlsDirtyTriggersNoAction) {
   EXPECT_TRUE(s.g.OnFrame());
 }
 
+// The controls' tests read geometry and blends from the recording.
+TEST(Recording, KeepsBlendWeightStrokeRadiusAnglesAndAlignment) {
+  Editor e;
+  const IBlend half(EBlend::Default, 0.5f);
+  e.g.StartRecording();
+  e.g.FillRoundRect({255, 1, 2, 3}, {0, 0, 10, 10}, 5.0f, &half);
+  e.g.DrawRoundRect({56, 4, 5, 6}, {0, 0, 10, 10}, 5.0f, nullptr, 1.0f);
+  e.g.DrawArc({36, 7, 8, 9}, 50, 50, 20, -135.0f, 135.0f, nullptr, 2.0f);
+  e.g.DrawText(IText(12.0f, {}).WithAlign(EAlign::Far), "ms", {0, 0, 100, 20}, &half);
+  const std::vector<DrawCall> calls = e.g.TakeRecording();
+  ASSERT_EQ(calls.size(), 4u);
+  EXPECT_EQ(calls[0].weight, 0.5f);
+  EXPECT_EQ(calls[0].radius, 5.0f);
+  EXPECT_EQ(calls[1].weight, 1.0f);
+  EXPECT_EQ(calls[1].thickness, 1.0f);
+  EXPECT_EQ(calls[2].angle1, -135.0f);
+  EXPECT_EQ(calls[2].angle2, 135.0f);
+  EXPECT_EQ(calls[2].thickness, 2.0f);
+  EXPECT_EQ(calls[2].rect, (IRECT{30, 30, 70, 70}));
+  EXPECT_EQ(calls[3].align, EAlign::Far);
+  EXPECT_EQ(calls[3].weight, 0.5f);
+}
+
 }  // namespace
 }  // namespace graphics_test

@@ -105,6 +105,30 @@ TEST_P(Offscreen, LogoMatchesRsvgConvert) {
   EXPECT_LT(far, w * h / 200);
 }
 
+// What MeasureText gives is where the drawn text ends, at every scale (the
+// attribution lines its link up after the notice with it).
+TEST_P(Offscreen, MeasuredWidthIsTheDrawnWidth) {
+  const float s = GetParam();
+  IGraphics g(nullptr, 880, 562, s);
+  mRenderer->Attach(g);
+  g.LoadFont("Roboto-Regular", "Roboto-Regular.ttf");
+  g.AttachPanelBackground(kSceneBackground);
+  const IText style(11.0f, {255, 250, 250, 250}, "Roboto-Regular", EAlign::Near);
+  const char* text = "NDI\u00ae is a registered trademark of Vizrt NDI AB";
+  const IRECT r{20, 100, 860, 116};
+  g.AttachControl(new ITextControl(r, text, style));
+  IRECT box = r;
+  const float width = g.MeasureText(style, text, box);
+  const Image image = mRenderer->Render(g);
+  int inkRight = 0;
+  for (int y = static_cast<int>(r.T * s); y < static_cast<int>(r.B * s); ++y) {
+    for (int x = 0; x < image.width; ++x) {
+      if (At(image, x, y).r > 60) inkRight = std::max(inkRight, x + 1);
+    }
+  }
+  EXPECT_NEAR(static_cast<float>(inkRight) / s, r.L + width, 1.5f);
+}
+
 // A control that opens what the window draws over the controls.
 struct Opener : IControl {
   explicit Opener(const IRECT& r) : IControl(r) {}

@@ -73,6 +73,21 @@ TEST(HostOptions, TimedChanges) {
   EXPECT_EQ(o.changes[4].param.value, "Receive");
 }
 
+TEST(HostOptions, PresetActionsKeepTheirOrder) {
+  const RunOptions o = ParseRun({"--preset-save", "Live: A/B", "--preset-list", "--preset-save-as", "x",
+                                 "--preset-load", "", "--preset-delete", "Old", "--answer", "yes"});
+  ASSERT_EQ(o.presets.size(), 5u);
+  const PresetAction::Kind kinds[] = {PresetAction::kSave, PresetAction::kList, PresetAction::kSaveAs,
+                                      PresetAction::kLoad, PresetAction::kDelete};
+  const char* names[] = {"Live: A/B", "", "x", "", "Old"};
+  for (size_t i = 0; i < 5; ++i) {
+    EXPECT_EQ(o.presets[i].kind, kinds[i]) << i;
+    EXPECT_EQ(o.presets[i].name, names[i]) << i;
+  }
+  EXPECT_TRUE(o.answerYes);
+  EXPECT_FALSE(ParseRun({}).answerYes);
+}
+
 TEST(HostOptions, InfoTakesItsBundleAndClass) {
   const ParseResult r = ParseCommandLine({"info", "X.vst3", "--class", "Osmivane"});
   ASSERT_TRUE(r.command);
@@ -103,6 +118,8 @@ TEST(HostOptions, RefusesWhatItCannotUse) {
       {"run", "B", "--status-every", "0"},
       {"run", "B", "--realtime", "--offline"},
       {"run", "B", "--frobnicate"},
+      {"run", "B", "--preset-save"},
+      {"run", "B", "--answer", "maybe"},
       {"info", "B", "--tone", "1"},
   };
   for (const auto& args : bad) {

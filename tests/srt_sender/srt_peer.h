@@ -54,6 +54,13 @@ inline sockaddr_in Loopback(int port) {
   return a;
 }
 
+// A test receiver keeps every message, also one a slow machine delivers
+// after its play time: the tests look at the first messages of a stream.
+inline bool KeepLateMessages(SRTSOCKET s) {
+  const bool drop = false;
+  return srt_setsockflag(s, SRTO_TLPKTDROP, &drop, 1) == 0;
+}
+
 // Reads one message from a connected socket within `timeout`; empty when none came.
 inline std::vector<uint8_t> ReceiveMessage(SRTSOCKET s, std::chrono::milliseconds timeout) {
   std::vector<uint8_t> buffer(1500);
@@ -82,7 +89,7 @@ class PeerListener {
     const sockaddr_in a = Loopback(port);
     const bool tsbpd = !deliverOnArrival;
     ok = ApplySrtSocketOptions(mListen, s, 0) && srt_setsockflag(mListen, SRTO_TSBPDMODE, &tsbpd, 1) == 0 &&
-         srt_listen_callback(mListen, AcceptSrtCaller, &mGate) == 0 &&
+         KeepLateMessages(mListen) && srt_listen_callback(mListen, AcceptSrtCaller, &mGate) == 0 &&
          srt_bind(mListen, reinterpret_cast<const sockaddr*>(&a), sizeof a) == 0 && srt_listen(mListen, 1) == 0;
   }
   ~PeerListener() {
@@ -120,6 +127,7 @@ class PeerCaller {
     mSocket = srt_create_socket();
     const sockaddr_in a = Loopback(port);
     ApplySrtSocketOptions(mSocket, s, 0);
+    KeepLateMessages(mSocket);
     srt_connect(mSocket, reinterpret_cast<const sockaddr*>(&a), sizeof a);
     WaitFor([&] { return srt_getsockstate(mSocket) != SRTS_CONNECTING; }, 5s);
   }

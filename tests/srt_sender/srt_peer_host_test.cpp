@@ -2,8 +2,8 @@
 // streams the track; real peers in other processes receive it on 127.0.0.1.
 // ffmpeg listens for our caller (AAC stereo, 302M with 8 channels), calls
 // our listener with a passphrase and a stream id (SMPTE 302M, compared bit
-// for bit with what the host fed the plug-in), and srt-live-transmit relays
-// the stream as it was sent.
+// for bit with what the host fed the plug-in), srt-live-transmit relays the
+// stream as it was sent, and our own receiver in a second host plays it.
 
 #include <gtest/gtest.h>
 
@@ -196,6 +196,31 @@ TEST_F(SrtPeerHostTest, SrtLiveTransmitRelaysOurStreamAsSent) {
       30s);
   ASSERT_EQ(code, 0) << out;
   ExpectTone(ReadWav(Path("relayed.wav")), 2);
+}
+
+TEST_F(SrtPeerHostTest, OurReceiverInAnotherHostPlaysOurStream) {
+  const int port = FreeUdpPort();
+  // The receiving host listens; its output is what it played.
+  ChildProcess receiver({OSMIVANE_HOST_PATH, "run", OSMIVANE_BUNDLE_PATH, "--realtime", "--seconds", "7",
+                         "--set", "Mode=Receive", "--set", "Receive from=SRT", "--set", "Receive SRT mode=Listener",
+                         "--set", "Receive SRT port=" + std::to_string(port), "--output", Path("played.wav")},
+                        HostEnv());
+  std::this_thread::sleep_for(1s);  // listening
+  ChildProcess sender(Host(6, {"--set", "SRT port=" + std::to_string(port), "--text", "send-srt-host=127.0.0.1"}),
+                      HostEnv());
+  ASSERT_NE(WaitForStatus(sender, "srt sender: sending"), "") << sender.Output();
+  EXPECT_EQ(sender.Wait(30s), 0);
+  ASSERT_EQ(receiver.Wait(30s), 0);
+  const host::WavAudio played = ReadWav(Path("played.wav"));
+  ASSERT_EQ(played.channels, 2);
+  ASSERT_GE(played.Frames(), 48000u * 6);
+  // The tone plays from about the second second of the receiver's run on.
+  for (int c = 0; c < 2; ++c) {
+    const auto tone = osmivane::testing::MeasureTone(played.samples, 2, c, 48000 * 4, 48000, 48000, 997);
+    EXPECT_NEAR(tone.peakHz, 997, 1.0) << "channel " << c;
+    EXPECT_NEAR(tone.toneDb, -6.0, 1.0) << "channel " << c;
+    EXPECT_GT(tone.outsideDb, 40.0) << "channel " << c;
+  }
 }
 
 }  // namespace

@@ -243,9 +243,8 @@ TEST(StateChunk, AChangedAccentAsksForARebuild) {
 
 TEST(StateChunk, PresetsNeverCarryPassphrasesAndKeepTheCurrentOnes) {
   auto p = PluginWithState();
-  p->SetPresetIo(true);
-  const iplug::IByteChunk preset = Save(*p);
-  p->SetPresetIo(false);
+  iplug::IByteChunk preset;
+  ASSERT_TRUE(p->WriteStateChunk(preset, StateUse::kPreset));
   auto check = NewPlugin();
   ASSERT_GT(check->UnserializeState(preset, 0), 0);
   EXPECT_EQ(check->GetSendSettings().srtPassphrase, "");
@@ -255,10 +254,8 @@ TEST(StateChunk, PresetsNeverCarryPassphrasesAndKeepTheCurrentOnes) {
   auto target = NewPlugin();
   target->SetSendSettings({"", "", "mine-1"});
   target->SetReceiveSettings({"", "", "", "mine-2"});
-  target->SetPresetIo(true);
   const iplug::IByteChunk full = Save(*p);  // a chunk that does carry passphrases
-  ASSERT_GT(target->UnserializeState(full, 0), 0);
-  target->SetPresetIo(false);
+  ASSERT_GT(target->ReadStateChunk(full, 0, StateUse::kPreset), 0);
   EXPECT_EQ(target->GetSendSettings().srtPassphrase, "mine-1");
   EXPECT_EQ(target->GetReceiveSettings().srtPassphrase, "mine-2");
   EXPECT_EQ(target->GetSendSettings().srtStreamId, "send-id");

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 #include "plugin/state_texts.h"
 #include "platform/vst3host/text.h"
@@ -89,6 +90,22 @@ the PNG file given by --output, at --scale S of its 880 x 562 size (kept
 within 0.75 .. 2; default: the size it would open at), after the run options
 that shape the plug-in (--set, --text, --load-state, the channel context)
 were applied; no audio is processed.
+
+preset options, carried out by the plug-in's own preset operations in the
+order given, after --set and before the audio starts; presets live in
+$XDG_DATA_HOME (else ~/.local/share)/Osmivane/Presets:
+  --preset-list            print the presets' names ("preset "NAME"")
+  --preset-save NAME       save the state as NAME at once, replacing a preset
+                           of that name
+  --preset-save-as NAME    save as the preset bar does: a new name or the
+                           current preset's saves at once; the name of another
+                           existing preset is asked about on the next idle
+                           tick, which the host waits for
+  --preset-load NAME       load the preset NAME
+  --preset-delete NAME     delete the preset NAME
+  --answer yes|no          the answer to the plug-in's questions (default no)
+The plug-in's message boxes are printed as "message box "TITLE": TEXT", a
+question with " -> yes" or " -> no" after it.
 
 SIGINT or SIGTERM stops the audio early; the output, the state and the
 teardown then happen as after a full run. Without --realtime, the audio waits at each --set-at, --change-at and
@@ -210,6 +227,28 @@ bool RunOption(const std::string& opt, Args& args, RunOptions& run, std::string&
   }
   if (opt == "--print-edits") return run.printEdits = true;
   if (opt == "--print-params") return run.printParams = true;
+  if (opt == "--preset-list") {
+    run.presets.push_back({PresetAction::kList, {}});
+    return true;
+  }
+  static const std::map<std::string, PresetAction::Kind> kPresetActions = {
+      {"--preset-save", PresetAction::kSave},
+      {"--preset-save-as", PresetAction::kSaveAs},
+      {"--preset-load", PresetAction::kLoad},
+      {"--preset-delete", PresetAction::kDelete}};
+  if (const auto action = kPresetActions.find(opt); action != kPresetActions.end()) {
+    const auto name = value();
+    if (!name) return false;
+    run.presets.push_back({action->second, *name});
+    return true;
+  }
+  if (opt == "--answer") {
+    const auto answer = value();
+    if (!answer) return false;
+    if (*answer != "yes" && *answer != "no") return bad(*answer, "yes or no");
+    run.answerYes = *answer == "yes";
+    return true;
+  }
   if (opt == "--editor") return run.editor = true;
 
   static const std::set<std::string> kValued = {

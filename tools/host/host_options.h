@@ -29,6 +29,14 @@ struct TimedChange {
   std::optional<uint32_t> colour;  // kTrackColour (ARGB), kReaperColour (RGB); none removes it
 };
 
+// One of the plug-in's preset operations, run before the audio starts, in
+// the order given.
+struct PresetAction {
+  enum Kind { kList, kSave, kSaveAs, kLoad, kDelete };
+  Kind kind = kList;
+  std::string name;  // all but kList
+};
+
 struct InfoOptions {
   std::string bundle;
   std::string className;
@@ -75,6 +83,8 @@ struct RunOptions {
   bool editor = false;
   // snapshot: the editor's scale (0: as it would open)
   double scale = 0.0;
+  std::vector<PresetAction> presets;
+  bool answerYes = false;  // --answer: how the plug-in's yes/no questions are answered
 };
 
 struct Command {

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <future>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <thread>
 
@@ -92,6 +93,9 @@ class Run {
   bool ApplySettings();
   bool ScheduleEvents();
   void PrintPlan() const;
+  bool RunPresetActions();
+  void PrintCurrentPreset();
+  void WaitForIdleTick();
   void AudioThread();
   void ProcessBlock(int64_t start, int32_t frames, size_t& nextEvent, size_t& nextStatus);
   void HandleOnMain(const TimedEvent& event);
@@ -322,6 +326,68 @@ void Run::PrintPlan() const {
   mConsole.Line("latency: " + std::to_string(mInstance->LatencySamples()) + " samples");
 }
 
+// The plug-in's own preset operations, through its preset interface, with
+// its message boxes printed and its questions answered by --answer.
+bool Run::RunPresetActions() {
+  if (mOptions.presets.empty()) return true;
+  if (!mInstance->HasPresets()) return Fail("the plug-in offers no preset interface");
+  const bool yes = mOptions.answerYes;
+  mInstance->SetMessageBox([this, yes](const std::string& title, const std::string& text, int32_t type) {
+    const bool question = type == V3_OSMIVANE_BOX_YES_NO;
+    mConsole.Line("message box " + Quoted(title) + ": " + text + (question ? (yes ? " -> yes" : " -> no") : ""));
+    return static_cast<int32_t>(question ? (yes ? V3_OSMIVANE_ANSWER_YES : V3_OSMIVANE_ANSWER_NO)
+                                         : V3_OSMIVANE_ANSWER_OK);
+  });
+  for (const PresetAction& action : mOptions.presets) {
+    if (action.kind == PresetAction::kList) {
+      const std::vector<std::string> names = mInstance->PresetNames();
+      mConsole.Line("presets: " + std::to_string(names.size()));
+      for (const std::string& name : names) mConsole.Line("preset " + Quoted(name));
+      continue;
+    }
+    struct Verb {
+      const char* word;
+      int32_t command;
+    };
+    static const std::map<PresetAction::Kind, Verb> kVerbs = {
+        {PresetAction::kSave, {"save", V3_OSMIVANE_PRESET_SAVE}},
+        {PresetAction::kSaveAs, {"save-as", V3_OSMIVANE_PRESET_SAVE_AS}},
+        {PresetAction::kLoad, {"load", V3_OSMIVANE_PRESET_LOAD}},
+        {PresetAction::kDelete, {"delete", V3_OSMIVANE_PRESET_DELETE}}};
+    const Verb& verb = kVerbs.at(action.kind);
+    mConsole.Line(std::string("preset ") + verb.word + " " + Quoted(action.name));
+    const int32_t outcome = mInstance->RunPresetCommand(verb.command, action.name);
+    if (outcome == V3_OSMIVANE_PRESET_NOT_FOUND) return Fail("there is no preset named " + Quoted(action.name));
+    if (outcome == V3_OSMIVANE_PRESET_NOT_OFFERED) return Fail("the plug-in does not offer that preset operation");
+    if (outcome == V3_OSMIVANE_PRESET_PARKED) {
+      mConsole.Line("preset save-as waits for the next idle tick");
+      WaitForIdleTick();
+    }
+    PrintCurrentPreset();
+  }
+  return true;
+}
+
+// The plug-in's own line for its current preset, as its status gives it.
+void Run::PrintCurrentPreset() {
+  const std::string text = mInstance->StatusLines();
+  const std::string key = "\npreset: ";
+  const size_t at = ("\n" + text).find(key);
+  if (at == std::string::npos) return;
+  const size_t end = text.find('\n', at);
+  mConsole.Line("current " + text.substr(at, end == std::string::npos ? std::string::npos : end - at));
+}
+
+// Runs the host's run loop until the plug-in's idle timer has fired once
+// more (bounded: a plug-in without a timer on our loop is not waited for).
+void Run::WaitForIdleTick() {
+  const uint64_t before = mRunLoop->TimerCallbacks();
+  const auto deadline = RunLoop::Clock::now() + std::chrono::seconds(5);
+  while (mRunLoop->TimerCallbacks() <= before && RunLoop::Clock::now() < deadline) {
+    mRunLoop->RunFor(std::chrono::milliseconds(10));
+  }
+}
+
 void Run::ApplyChange(const TimedChange& c) {
   const std::string at = "change at " + Seconds(c.seconds) + " ";
   switch (c.kind) {
@@ -538,6 +604,7 @@ bool Run::Finish() {
 int Run::Execute() {
   if (!Prepare()) return 1;
   PrintPlan();
+  if (!RunPresetActions()) return 1;
   PrintParams("before");
   if (mOptions.leadIn > 0.0) mRunLoop->RunFor(std::chrono::duration_cast<RunLoop::Clock::duration>(std::chrono::duration<double>(mOptions.leadIn)));
 

@@ -1,10 +1,9 @@
 #include "transport/srt/srt_host_lookup.h"
 
-#include <dlfcn.h>
-
 #include <mutex>
 #include <thread>
 
+#include "platform/module/keep_module_loaded.h"
 #include "transport/srt/peer_address.h"
 
 namespace osmivane::srt {
@@ -16,19 +15,6 @@ struct SrtHostLookup::Result {
   bool found = false;
   PeerAddress address;
 };
-
-namespace {
-
-// A lookup thread left running must be able to return into this module's
-// code, so the module is kept loaded for the rest of the process from then on.
-void KeepModuleLoaded() {
-  Dl_info info{};
-  if (dladdr(reinterpret_cast<void*>(&KeepModuleLoaded), &info) != 0 && info.dli_fname != nullptr) {
-    dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
-  }
-}
-
-}  // namespace
 
 void SrtHostLookup::Take(const PeerAddress& address) {
   mAddress = address.address;
@@ -76,7 +62,7 @@ SrtHostLookup::State SrtHostLookup::Poll() {
 void SrtHostLookup::Abandon() {
   if (mState == State::kPending) {
     std::lock_guard lock(mResult->mutex);
-    if (!mResult->done) KeepModuleLoaded();
+    if (!mResult->done) platform::KeepModuleLoaded();
   }
   mResult.reset();
   mState = State::kIdle;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
@@ -23,6 +24,26 @@ namespace {
 // rather than read into memory.
 constexpr int64_t kMaxStateBytes = 64 * 1024 * 1024;
 constexpr int32_t kDefaultScratchFrames = 4096;
+
+// The preset interface's numbers are the framework's own.
+static_assert(V3_OSMIVANE_PRESET_SAVE == static_cast<int>(PresetCommand::kSave));
+static_assert(V3_OSMIVANE_PRESET_DELETE == static_cast<int>(PresetCommand::kDelete));
+static_assert(V3_OSMIVANE_PRESET_NOT_FOUND == static_cast<int>(PresetOutcome::kNoSuchPreset));
+static_assert(V3_OSMIVANE_PRESET_PARKED == static_cast<int>(PresetOutcome::kParked));
+static_assert(V3_OSMIVANE_PRESET_NOT_OFFERED == static_cast<int>(PresetOutcome::kUnsupported));
+static_assert(V3_OSMIVANE_BOX_YES_NO == static_cast<int>(kMB_YESNO) && V3_OSMIVANE_ANSWER_YES == static_cast<int>(kYES) &&
+              V3_OSMIVANE_ANSWER_NO == static_cast<int>(kNO) && V3_OSMIVANE_ANSWER_OK == static_cast<int>(kOK));
+
+// Text into a caller's buffer: at most size - 1 bytes and a zero; gives the
+// full length.
+int32_t CopyText(const std::string& text, char* buffer, int32_t size) {
+  if (buffer && size > 0) {
+    const size_t n = std::min(text.size(), static_cast<size_t>(size - 1));
+    std::memcpy(buffer, text.data(), n);
+    buffer[n] = 0;
+  }
+  return static_cast<int32_t>(std::min<size_t>(text.size(), INT32_MAX));
+}
 
 template <typename T>
 PluginObject* Owner(void* self) {
@@ -187,6 +208,21 @@ struct PluginObject::Tables {
     return t;
   }
 
+  static v3_osmivane_presets_cpp Presets() {
+    using T = v3_osmivane_presets_cpp;
+    T t{};
+    Unknown<T>(t);
+    t.presets.set_message_box = [](void* self, v3_osmivane_message_box_show show, void* context) {
+      Owner<T>(self)->SetMessageBox(show, context);
+    };
+    t.presets.get_preset_names = [](void* self, char* buffer, int32_t size) {
+      return Owner<T>(self)->PresetNames(buffer, size);
+    };
+    t.presets.run_preset_command = [](void* self, int32_t command, const char* name) {
+      return Owner<T>(self)->RunPresetCommand(command, name);
+    };
+    return t;
+  }
 
   static const v3_component_cpp kComponent;
   static const v3_audio_processor_cpp kProcessor;
@@ -194,6 +230,7 @@ struct PluginObject::Tables {
   static const v3_process_context_requirements_cpp kContextRequirements;
   static const v3_channel_context_info_listener_cpp kChannelListener;
   static const v3_osmivane_status_cpp kStatus;
+  static const v3_osmivane_presets_cpp kPresets;
 };
 
 const v3_component_cpp PluginObject::Tables::kComponent = PluginObject::Tables::Component();
@@ -204,6 +241,7 @@ const v3_process_context_requirements_cpp PluginObject::Tables::kContextRequirem
 const v3_channel_context_info_listener_cpp PluginObject::Tables::kChannelListener =
     PluginObject::Tables::ChannelListener();
 const v3_osmivane_status_cpp PluginObject::Tables::kStatus = PluginObject::Tables::Status();
+const v3_osmivane_presets_cpp PluginObject::Tables::kPresets = PluginObject::Tables::Presets();
 
 // ---- lifetime and identity ------------------------------------------------
 
@@ -214,6 +252,7 @@ PluginObject::PluginObject(std::unique_ptr<IPlugVST3> plugin)
       mContextRequirements{&Tables::kContextRequirements, this},
       mChannelListener{&Tables::kChannelListener, this},
       mStatus{&Tables::kStatus, this},
+      mPresets{&Tables::kPresets, this},
       mPlugin(std::move(plugin)),
       mIdleTimer([this] { Tick(); }) {
   mChannelCounts = ParseChannelCounts(mPlugin->GetConfig().channelIOStr);
@@ -237,6 +276,7 @@ PluginObject::~PluginObject() {
   // The idle work must never run against a plug-in being torn down.
   mIdleTimer.Stop();
   mPlugin->SetHostEditSink(nullptr);
+  mPlugin->SetMessageBoxes(nullptr);
   Release(mHandler);
   Release(mHostContext);
   mPlugin.reset();
@@ -265,6 +305,8 @@ v3_result PluginObject::Query(const v3_tuid iid, void** out) {
     face = &mChannelListener;
   } else if (SameIid(iid, v3_osmivane_status_iid)) {
     face = &mStatus;
+  } else if (SameIid(iid, v3_osmivane_presets_iid)) {
+    face = &mPresets;
   }
   *out = face;
   if (face == nullptr) return V3_NO_INTERFACE;
@@ -607,7 +649,7 @@ void PluginObject::ParamValuesChanged() {
   if (mHandler) v3_cpp_obj(mHandler)->restart_component(mHandler, V3_RESTART_PARAM_VALUES_CHANGED);
 }
 
-// ---- channel context and status -----------------------------------------------
+// ---- channel context, status and presets ------------------------------------
 
 v3_result PluginObject::SetChannelContextInfos(v3_attribute_list** list) {
   if (list == nullptr) return V3_INVALID_ARG;
@@ -636,12 +678,38 @@ int32_t PluginObject::StatusLines(char* buffer, int32_t size) const {
     std::lock_guard<std::recursive_mutex> lock(mUiMutex);
     text = mPlugin->GetStatusLines();
   }
-  if (buffer && size > 0) {
-    const size_t n = std::min(text.size(), static_cast<size_t>(size - 1));
-    std::memcpy(buffer, text.data(), n);
-    buffer[n] = 0;
+  return CopyText(text, buffer, size);
+}
+
+EMsgBoxResult PluginObject::HostMessageBoxes::ShowMessageBox(const char* text, const char* title,
+                                                             EMsgBoxType type) {
+  if (show == nullptr) return kNoResult;
+  const int32_t answer = show(context, text, title, static_cast<int32_t>(type));
+  return answer == kYES ? kYES : answer == kNO ? kNO : answer == kOK ? kOK : kNoResult;
+}
+
+void PluginObject::SetMessageBox(v3_osmivane_message_box_show show, void* context) {
+  std::lock_guard<std::recursive_mutex> lock(mUiMutex);
+  mHostMessageBoxes.show = show;
+  mHostMessageBoxes.context = context;
+  mPlugin->SetMessageBoxes(show ? &mHostMessageBoxes : nullptr);
+}
+
+int32_t PluginObject::PresetNames(char* buffer, int32_t size) const {
+  std::string text;
+  {
+    std::lock_guard<std::recursive_mutex> lock(mUiMutex);
+    for (const std::string& name : mPlugin->PresetNames()) text += name + "\n";
   }
-  return static_cast<int32_t>(text.size());
+  return CopyText(text, buffer, size);
+}
+
+int32_t PluginObject::RunPresetCommand(int32_t command, const char* name) {
+  if (name == nullptr || command < V3_OSMIVANE_PRESET_SAVE || command > V3_OSMIVANE_PRESET_DELETE) {
+    return V3_OSMIVANE_PRESET_NOT_OFFERED;
+  }
+  std::lock_guard<std::recursive_mutex> lock(mUiMutex);
+  return static_cast<int32_t>(mPlugin->RunPresetCommand(static_cast<PresetCommand>(command), name));
 }
 
 }  // namespace iplug::vst3

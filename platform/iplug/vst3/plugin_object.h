@@ -82,6 +82,10 @@ class PluginObject final : public HostEditSink {
   v3_result SetChannelContextInfos(v3_attribute_list** list);
   // status
   int32_t StatusLines(char* buffer, int32_t size) const;
+  // presets
+  void SetMessageBox(v3_osmivane_message_box_show show, void* context);
+  int32_t PresetNames(char* buffer, int32_t size) const;
+  int32_t RunPresetCommand(int32_t command, const char* name);
 
   void ApplyParameterChanges(v3_param_changes** changes);
   void RunBlock(v3_audio_bus_buffers* in, v3_audio_bus_buffers* out, int32_t offset, int32_t frames);
@@ -94,6 +98,16 @@ class PluginObject final : public HostEditSink {
   FaceOf<v3_process_context_requirements_cpp> mContextRequirements;
   FaceOf<v3_channel_context_info_listener_cpp> mChannelListener;
   FaceOf<v3_osmivane_status_cpp> mStatus;
+  FaceOf<v3_osmivane_presets_cpp> mPresets;
+
+  // The scripted host's message boxes, handed to the plug-in while set.
+  class HostMessageBoxes final : public IMessageBoxes {
+   public:
+    v3_osmivane_message_box_show show = nullptr;
+    void* context = nullptr;
+    EMsgBoxResult ShowMessageBox(const char* text, const char* title, EMsgBoxType type) override;
+  };
+  HostMessageBoxes mHostMessageBoxes;
 
   std::atomic<uint32_t> mRefs{1};
   std::unique_ptr<IPlugVST3> mPlugin;
