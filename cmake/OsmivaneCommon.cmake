@@ -23,10 +23,13 @@ include(GoogleTest)
 # Every test runs with the plug-in's update check kept on this computer: its
 # feed at a loopback port where nothing answers, never through a proxy, and
 # its data folder in the build tree rather than the user's. Tests of the
-# update check set their own values on top.
+# update check set their own values on top. Likewise every NDI source a test
+# publishes goes to a registry folder in the build tree, never into the
+# user's own, where a real plug-in would list it; NDI tests set their own.
 set(OSMIVANE_TEST_ENVIRONMENT
   "QUORVELLAN_UPDATES_URL=http://127.0.0.1:9/updates.json"
   "QUORVELLAN_LICENCE_DIR=${CMAKE_BINARY_DIR}/test-licences"
+  "OSMIVANE_NDI_REGISTRY=${CMAKE_BINARY_DIR}/test-ndi-registry"
   "no_proxy=127.0.0.1")
 
 # Adds every subfolder of the current folder that has a CMakeLists.txt, in name order.
@@ -40,12 +43,20 @@ function(osmivane_add_subfolders)
   endforeach()
 endfunction()
 
-# osmivane_add_gtest(NAME SOURCES a.cpp b.cpp LIBS lib1 lib2 [TIMEOUT seconds] [LABELS l1 l2])
+# osmivane_add_gtest(NAME SOURCES a.cpp b.cpp LIBS lib1 lib2 [TIMEOUT seconds] [LABELS l1 l2] [REALTIME])
 # One GoogleTest executable in build/tests; each test case is its own CTest test.
 function(osmivane_add_gtest name)
-  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "REALTIME" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
+  endif()
+  # Tests that stream in real time between processes (the host paced by the
+  # clock, ffmpeg with -re, peers) judge what they hear; a fully loaded machine
+  # starves them. Each counts as several processors, so `ctest -j` runs only a
+  # few of them beside the rest.
+  set(T_PROCESSORS 1)
+  if(T_REALTIME)
+    set(T_PROCESSORS 4)
   endif()
   if(OSMIVANE_SANITIZE MATCHES "thread")
     # Reports that lie wholly inside uninstrumented system libraries.
@@ -59,7 +70,7 @@ function(osmivane_add_gtest name)
     OSMIVANE_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS "${T_LABELS}")
+    PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS "${T_LABELS}" PROCESSORS ${T_PROCESSORS})
   # The discovery script cannot carry a list-valued property, so a script of
   # our own, run by CTest after it, sets the environment on the tests it
   # listed in ${name}_TESTS, and in CTest's own environment too, which every

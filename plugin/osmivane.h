@@ -31,6 +31,7 @@
 #include "plugin/accent_palette.h"
 #include "plugin/block_parameters.h"
 #include "plugin/parameters.h"
+#include "plugin/plugin_identity.h"
 #include "plugin/text_settings.h"
 #include "services/presets/preset_format.h"
 #include "services/updates/update_check.h"
@@ -274,7 +275,7 @@ class Osmivane final : public iplug::IPlugVST3, private srt::SrtUrlParameterSink
   // Another instance of this process wants the same feed name. Written by
   // the transport control, read by the editor and the status lines.
   std::atomic<bool> mNdiNameClash{false};
-  srt::SrtSender mSrtSender;
+  srt::SrtSender mSrtSender{kMakerName};
   mutable std::mutex mSettingsMutex;
   SendSettings mSendSettings;
   ReceiveSettings mReceiveSettings;

@@ -25,6 +25,9 @@ struct NdiStandinControl {
   // Replaces every fault switch (same form as OSMIVANE_NDI_FAULTS); null or "" clears them.
   void (*setFaults)(const char* faults);
   void (*readStats)(NdiStandinStats* out);
+  // Why the registry folder cannot be used, as a line of text ("" when it
+  // can); at most size - 1 bytes and a terminating zero.
+  void (*registryProblem)(char* out, uint32_t size);
 };
 
 }  // extern "C"

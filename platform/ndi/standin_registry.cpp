@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 
 #include "platform/ndi/ndi_standin_control.h"
@@ -22,17 +23,29 @@ constexpr std::string_view kEntryMagic = "OSMNDI1\n";
 constexpr std::string_view kEntrySuffix = ".src";
 constexpr size_t kMaxEntryBytes = 4096;
 
-bool IsOwnRealFolder(const std::string& path) {
+// Empty when path is a real folder of this user that nobody else may write
+// into; otherwise which of those it is not.
+std::string FolderProblem(const std::string& path) {
+  const std::string folder = "the NDI registry folder " + path;
   struct stat info{};
-  if (lstat(path.c_str(), &info) != 0) return false;
-  return S_ISDIR(info.st_mode) && !S_ISLNK(info.st_mode) && info.st_uid == geteuid();
+  if (lstat(path.c_str(), &info) != 0) return folder + " cannot be read: " + std::strerror(errno);
+  if (S_ISLNK(info.st_mode)) return folder + " is a symbolic link";
+  if (!S_ISDIR(info.st_mode)) return folder + " is not a folder";
+  if (info.st_uid != geteuid()) return folder + " is not owned by this user";
+  if ((info.st_mode & S_IWOTH) != 0) return folder + " is writable by every user";
+  return {};
 }
 
-std::optional<std::string> EnsureFolder(std::string path) {
-  if (path.empty() || path.front() != '/') return std::nullopt;
-  if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return std::nullopt;
-  if (!IsOwnRealFolder(path)) return std::nullopt;
-  return path;
+RegistryFolderCheck CheckFolder(const std::string& path) {
+  if (path.empty() || path.front() != '/') {
+    return {std::nullopt, "the NDI registry folder \"" + path + "\" is not an absolute path"};
+  }
+  if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) {
+    return {std::nullopt, "the NDI registry folder " + path + " cannot be made: " + std::strerror(errno)};
+  }
+  std::string problem = FolderProblem(path);
+  if (!problem.empty()) return {std::nullopt, std::move(problem)};
+  return {path, {}};
 }
 
 uint64_t Fnv1a(std::string_view text) {
@@ -101,13 +114,15 @@ std::string TemporaryPath(const std::string& folder) {
 
 }  // namespace
 
-std::optional<std::string> RegistryFolder() {
+RegistryFolderCheck CheckRegistryFolder() {
   if (const char* chosen = std::getenv(OSMIVANE_NDI_ENV_REGISTRY); chosen != nullptr && chosen[0] != '\0')
-    return EnsureFolder(chosen);
+    return CheckFolder(chosen);
   if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime != nullptr && runtime[0] == '/')
-    return EnsureFolder(std::string(runtime) + "/osmivane-ndi");
-  return EnsureFolder("/tmp/osmivane-ndi-" + std::to_string(geteuid()));
+    return CheckFolder(std::string(runtime) + "/osmivane-ndi");
+  return CheckFolder("/tmp/osmivane-ndi-" + std::to_string(geteuid()));
 }
+
+std::optional<std::string> RegistryFolder() { return CheckRegistryFolder().folder; }
 
 std::string FullSourceName(std::string_view name) {
   std::string label;

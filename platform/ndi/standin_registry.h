@@ -24,9 +24,16 @@ struct RegistryEntry {
   int32_t pid = 0;
 };
 
+struct RegistryFolderCheck {
+  std::optional<std::string> folder;  // none when it cannot be trusted
+  std::string problem;                // then which check it failed, naming it
+};
+
 // The registry folder: OSMIVANE_NDI_REGISTRY (absolute), else
 // $XDG_RUNTIME_DIR/osmivane-ndi, else /tmp/osmivane-ndi-<uid>. Created 0700;
-// nothing when it is not a real folder owned by this user.
+// refused when it is relative, not a folder, a symbolic link, not owned by
+// this user or writable by every user.
+RegistryFolderCheck CheckRegistryFolder();
 std::optional<std::string> RegistryFolder();
 
 // "<machine label> (<name>)"; the label is OSMIVANE_NDI_MACHINE, else the host name.

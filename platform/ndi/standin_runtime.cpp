@@ -4,7 +4,10 @@
 // instances alive, and no static destructor may run under a live thread.
 // The runtime is never unloaded.
 
+#include <algorithm>
 #include <atomic>
+#include <cstring>
+#include <string>
 #include <thread>
 
 #include "platform/ndi/ndi_standin_control.h"
@@ -173,7 +176,15 @@ void ReadStats(NdiStandinStats* out) {
                          s.protocolErrors.load(), s.misuse.load()};
 }
 
-const NdiStandinControl kControl{SetFaults, ReadStats};
+void RegistryProblem(char* out, uint32_t size) {
+  if (out == nullptr || size == 0) return;
+  const std::string problem = CheckRegistryFolder().problem;
+  const size_t length = std::min<size_t>(problem.size(), size - 1);
+  std::memcpy(out, problem.data(), length);
+  out[length] = '\0';
+}
+
+const NdiStandinControl kControl{SetFaults, ReadStats, RegistryProblem};
 
 const NdiApi kTable{
     Initialize,   Destroy,      IsSupportedCpu, FindCreate,      FindDestroy,   FindWait,

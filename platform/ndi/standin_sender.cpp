@@ -15,8 +15,7 @@
 namespace osmivane::ndi_standin {
 namespace {
 
-constexpr auto kHelloTimeout = std::chrono::seconds(2);
-constexpr size_t kMaxConnections = 32;
+constexpr int kSendBufferBytes = 64 * 1024;  // the kernel doubles it
 
 int64_t NowIn100ns() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
@@ -108,9 +107,11 @@ void Sender::SendAudio(const NdiAudioFrameV3& frame) {
       Count(stats.framesDropped);
       return;
     }
+    const Clock::time_point now = Clock::now();
     for (auto& connection : connections_) {
       if (!connection->welcomed) continue;
       if (connection->queue.Push(*message)) Count(stats.framesDropped);
+      if (connection->queue.Size() == kQueueLimit && !connection->fullSince) connection->fullSince = now;
     }
   }
   waker_.Wake();
@@ -127,11 +128,50 @@ void Sender::Accept() {
   for (;;) {
     int fd = accept4(listener_.Get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
     if (fd < 0) return;
+    // A modest, fixed send buffer: a receiver that stops reading shows as a
+    // full queue within a second, not after megabytes of autotuned buffer.
+    const int sendBuffer = kSendBufferBytes;
+    setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &sendBuffer, sizeof sendBuffer);
     auto connection = std::make_shared<Connection>();
     connection->fd = UniqueFd(fd);
     connection->helloDeadline = Clock::now() + kHelloTimeout;
-    std::lock_guard lock(mutex_);
-    if (connections_.size() < kMaxConnections) connections_.push_back(std::move(connection));
+    std::shared_ptr<Connection> reclaimed;
+    {
+      std::lock_guard lock(mutex_);
+      if (connections_.size() >= kMaxConnections) reclaimed = SlotToReclaim();
+      if (connections_.size() < kMaxConnections || reclaimed) connections_.push_back(std::move(connection));
+    }
+    if (reclaimed) Drop(reclaimed);  // the I/O thread's own list still holds it until the next poll
+  }
+}
+
+std::shared_ptr<Sender::Connection> Sender::SlotToReclaim() const {
+  std::shared_ptr<Connection> oldestHello, longestStalled;
+  for (const auto& connection : connections_) {
+    if (!connection->welcomed) {
+      if (!oldestHello || connection->helloDeadline < oldestHello->helloDeadline) oldestHello = connection;
+    } else if (connection->fullSince && (!longestStalled || *connection->fullSince < *longestStalled->fullSince)) {
+      longestStalled = connection;
+    }
+  }
+  return oldestHello ? oldestHello : longestStalled;
+}
+
+bool Sender::PeerHasRoom(const std::string& peer) const {
+  const auto same = std::count_if(connections_.begin(), connections_.end(), [&](const auto& connection) {
+    return connection->welcomed && connection->peer == peer;
+  });
+  return size_t(same) < kMaxPerPeer;
+}
+
+void Sender::DropSilent(const std::vector<std::shared_ptr<Connection>>& polled, Clock::time_point now) {
+  for (const auto& connection : polled) {
+    bool stalled = false;
+    {
+      std::lock_guard lock(mutex_);
+      stalled = connection->fullSince && now - *connection->fullSince > kStallLimit;
+    }
+    if (stalled || (!connection->helloDone && now > connection->helloDeadline)) Drop(connection);
   }
 }
 
@@ -162,9 +202,11 @@ bool Sender::ReadFrom(Connection& connection) {
     }
     connection.helloDone = true;
     if (Faults::Instance().Get().noHandshake) continue;  // accepted, never answered
+    std::lock_guard lock(mutex_);
+    if (connection.dropped || !PeerHasRoom(std::string(name))) return false;
     connection.current = Message::Own(EncodeHandshake(kWelcomeMagic, fullName_));
     connection.offset = 0;
-    std::lock_guard lock(mutex_);
+    connection.peer = std::string(name);
     connection.welcomed = true;
     welcomedCount_ += 1;
     connectionsChanged_.notify_all();
@@ -177,6 +219,7 @@ bool Sender::WriteTo(Connection& connection) {
       std::lock_guard lock(mutex_);
       if (connection.queue.Empty()) return true;
       connection.current = connection.queue.Pop();
+      connection.fullSince.reset();  // it reads again
       connection.offset = 0;
     }
     const std::vector<uint8_t>& bytes = connection.current.Bytes();
@@ -190,8 +233,11 @@ bool Sender::WriteTo(Connection& connection) {
 
 void Sender::Drop(const std::shared_ptr<Connection>& connection) {
   std::lock_guard lock(mutex_);
+  const auto at = std::find(connections_.begin(), connections_.end(), connection);
+  if (at == connections_.end()) return;  // already dropped
+  connection->dropped = true;
   if (connection->welcomed) welcomedCount_ -= 1;
-  connections_.erase(std::remove(connections_.begin(), connections_.end(), connection), connections_.end());
+  connections_.erase(at);
   connectionsChanged_.notify_all();
 }
 
@@ -219,9 +265,9 @@ void Sender::Run() {
       bool keep = !(events & (POLLERR | POLLNVAL));
       if (keep && (events & (POLLIN | POLLHUP))) keep = ReadFrom(connection);
       if (keep) keep = WriteTo(connection);
-      if (keep && !connection.helloDone && now > connection.helloDeadline) keep = false;
       if (!keep) Drop(polled[i]);
     }
+    DropSilent(polled, now);
   }
   std::lock_guard lock(mutex_);
   connections_.clear();

@@ -9,6 +9,13 @@
 // hellos and writes queued messages. mutex_ guards the connection list and
 // each connection's queue and welcomed flag; the I/O thread changes the list
 // only under it, and does its socket calls outside it on a shared_ptr copy.
+//
+// Slots: a local program must not starve real receivers by holding
+// connections. A connection still in its handshake after kHelloTimeout, or
+// whose queue stays full (it does not read) for kStallLimit, is dropped;
+// when every slot is taken a newcomer takes the slot of the oldest
+// connection still in its handshake, else of the longest stalled one; and
+// one receiver name holds at most kMaxPerPeer slots.
 
 #include <atomic>
 #include <condition_variable>
@@ -39,6 +46,10 @@ class Sender {
   int32_t Connections(uint32_t timeoutMs);
 
   static constexpr size_t kQueueLimit = 64;  // messages per connection (about 0.6 s of 10 ms blocks)
+  static constexpr size_t kMaxConnections = 32;
+  static constexpr size_t kMaxPerPeer = 16;  // half: one name never holds every slot
+  static constexpr auto kHelloTimeout = std::chrono::seconds(2);
+  static constexpr auto kStallLimit = std::chrono::seconds(1);
 
  private:
   struct Connection {
@@ -49,6 +60,9 @@ class Sender {
     size_t offset = 0;           // I/O thread only
     bool helloDone = false;      // I/O thread only
     bool welcomed = false;                  // under mutex_
+    bool dropped = false;                   // under mutex_: out of the list, closed once unreferenced
+    std::string peer;                       // under mutex_: the receiver's name, once welcomed
+    std::optional<Clock::time_point> fullSince;  // under mutex_: since when the queue is full
     MessageQueue<kQueueLimit> queue;        // under mutex_
   };
 
@@ -58,6 +72,12 @@ class Sender {
   bool ReadFrom(Connection& connection);
   bool WriteTo(Connection& connection);
   void Drop(const std::shared_ptr<Connection>& connection);
+  // A connection whose slot a newcomer may take; null when none. Under mutex_.
+  std::shared_ptr<Connection> SlotToReclaim() const;
+  // Whether the receiver name may take one more slot. Under mutex_.
+  bool PeerHasRoom(const std::string& peer) const;
+  // Drops the connections that stalled past kStallLimit or never completed their hello.
+  void DropSilent(const std::vector<std::shared_ptr<Connection>>& polled, Clock::time_point now);
   // Encodes the frame into a pooled buffer; nothing when the frame is malformed. Under mutex_.
   std::optional<Message> BuildMessage(const NdiAudioFrameV3& frame);
 

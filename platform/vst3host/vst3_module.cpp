@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "platform/vst3host/elf_image.h"
 #include "platform/vst3host/text.h"
 
 namespace osmivane::host {
@@ -49,6 +50,11 @@ bool Vst3Module::Open(const std::string& bundle, std::string& error) {
   if (!IsFile(mLibraryPath)) {
     error = IsDirectory(bundle) ? "bundle " + bundle + " has no module " + mLibraryPath
                                 : "no such bundle: " + bundle;
+    return false;
+  }
+  // A damaged file would fault inside dlopen rather than fail.
+  if (std::string problem = ElfImageProblem(mLibraryPath); !problem.empty()) {
+    error = "cannot load " + mLibraryPath + ": " + problem;
     return false;
   }
   // The library stays mapped after dlclose, as a DAW keeps modules for its

@@ -19,7 +19,7 @@ namespace osmivane::ndi::test {
 
 using Clock = std::chrono::steady_clock;
 
-ChildProcess::ChildProcess(const std::vector<std::string>& argv, const Env& env) {
+ChildProcess::ChildProcess(const std::vector<std::string>& argv, const Env& env, bool withErrors) {
   std::vector<std::string> environment;
   for (char** e = environ; *e != nullptr; ++e) {
     std::string entry = *e;
@@ -39,6 +39,7 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, const Env& env)
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
+  if (withErrors) posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDERR_FILENO);
   pid_t pid = -1;
   if (posix_spawn(&pid, args[0], &actions, nullptr, args.data(), envp.data()) == 0) pid_ = pid;
   posix_spawn_file_actions_destroy(&actions);
@@ -121,8 +122,8 @@ int ChildProcess::Wait(std::chrono::milliseconds timeout) {
 }
 
 std::pair<int, std::string> RunToEnd(const std::vector<std::string>& argv, const Env& env,
-                                     std::chrono::milliseconds timeout) {
-  ChildProcess child(argv, env);
+                                     std::chrono::milliseconds timeout, bool withErrors) {
+  ChildProcess child(argv, env, withErrors);
   int code = child.Wait(timeout);
   return {code, child.Output()};
 }

@@ -15,7 +15,8 @@ using Env = std::vector<std::pair<std::string, std::string>>;
 
 class ChildProcess {
  public:
-  ChildProcess(const std::vector<std::string>& argv, const Env& env);
+  // With withErrors, standard error goes to the same pipe as standard output.
+  ChildProcess(const std::vector<std::string>& argv, const Env& env, bool withErrors = false);
   ~ChildProcess();
   ChildProcess(const ChildProcess&) = delete;
   ChildProcess& operator=(const ChildProcess&) = delete;
@@ -28,6 +29,8 @@ class ChildProcess {
   void Signal(int signal);
   // The exit code (128 + signal when killed), or -1 when it did not end in time (it is then killed).
   int Wait(std::chrono::milliseconds timeout);
+  // Whether the child closed its output (it ended, as a rule).
+  bool OutputClosed() const { return out_ < 0; }
   // Everything read so far.
   const std::string& Output() const { return output_; }
 
@@ -40,7 +43,7 @@ class ChildProcess {
 
 // Runs a program to its end and gives {exit code, standard output}.
 std::pair<int, std::string> RunToEnd(const std::vector<std::string>& argv, const Env& env,
-                                     std::chrono::milliseconds timeout);
+                                     std::chrono::milliseconds timeout, bool withErrors = false);
 
 // build/bin/osmivane-ndi-peer, the peer tool the cross-process tests run.
 inline std::string PeerPath() { return std::string(OSMIVANE_BUILD_DIR) + "/bin/osmivane-ndi-peer"; }

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -207,9 +208,34 @@ bool SlowLookup(const std::string&, int, PeerAddress&, bool& lookedUp) {
   return false;
 }
 
+// The stream's service description names the provider the sender was made
+// with (the plug-in makes it with its maker's name).
+TEST(SrtSenderProvider, TheServiceDescriptionCarriesTheProviderName) {
+  SrtStartupGuard library;
+  SrtSender sender("Quorvellan");
+  const int port = FreeUdpPort();
+  SrtSettings s;
+  s.mode = kSrtCaller;
+  s.host = "127.0.0.1";
+  s.port = port;
+  s.latency = 40;
+  s.name = "Drums";
+  PeerListener receiver(port, "", "");
+  sender.Start(s);
+  ASSERT_TRUE(receiver.Accept(5s));
+  const std::string provider = "Quorvellan";
+  bool found = false;
+  for (int i = 0; i < 20 && !found; ++i) {
+    const std::vector<uint8_t> message = ReceiveMessage(receiver.client, 2s);
+    found = std::search(message.begin(), message.end(), provider.begin(), provider.end()) != message.end();
+  }
+  EXPECT_TRUE(found);
+  sender.Stop();
+}
+
 TEST(SrtSenderLookup, ASlowLookupLeavesNoExtraLatencyInTheRing) {
   SrtStartupGuard library;
-  SrtSender sender(SlowLookup);
+  SrtSender sender({}, SlowLookup);
   std::atomic<bool> stop{false};
   // The host's audio thread: 480 frames every 10 ms.
   std::thread feeder([&] {

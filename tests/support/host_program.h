@@ -27,12 +27,21 @@ struct HostResult {
   bool Has(const std::string& part) const { return out.find(part) != std::string::npos; }
 };
 
+// The folder of a test under the temporary folder: one level, whatever the
+// test's name holds (a parameterised test's name has a "/"), so removing it
+// leaves nothing behind.
+inline std::string TestFolderName(std::string testName) {
+  for (char& c : testName) {
+    if (c == '/') c = '_';
+  }
+  return "osmivane-" + std::to_string(::getpid()) + "-" + testName;
+}
+
 class HostProgramTest : public ::testing::Test {
  protected:
   void SetUp() override {
     mDir = std::filesystem::temp_directory_path() /
-           ("osmivane-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+           TestFolderName(::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::remove_all(mDir);
     std::filesystem::create_directories(mDir);
     // Keep the plug-in's update check on this machine.

@@ -6,6 +6,8 @@
 
 #include "plugin/state_texts.h"
 #include "platform/vst3host/text.h"
+#include "tools/host/option_limits.h"
+#include "tools/host/sample_rate.h"
 
 namespace osmivane::host {
 
@@ -267,7 +269,7 @@ bool RunOption(const std::string& opt, Args& args, RunOptions& run, std::string&
     run.className = *v;
   } else if (opt == "--rate") {
     auto r = ParseNumber(*v);
-    if (!r || *r < 1000.0 || *r > 1536000.0) return bad(*v, "a sample rate in Hz (1000 .. 1536000)");
+    if (!r || !UsableSampleRate(*r)) return bad(*v, "a sample rate, " + SampleRateRule());
     run.rate = *r;
   } else if (opt == "--channels") {
     auto n = ParseInteger(*v);
@@ -404,14 +406,17 @@ ParseResult ParseCommandLine(const std::vector<std::string>& argv) {
       if (!v) return {std::nullopt, error};
       if (opt == "--class") {
         command.info.className = *v;
-      } else if (auto r = ParseNumber(*v); r && *r >= 1000.0 && *r <= 1536000.0) {
+      } else if (auto r = ParseNumber(*v); r && UsableSampleRate(*r)) {
         command.info.rate = *r;
       } else {
-        return {std::nullopt, "--rate wants a sample rate in Hz (1000 .. 1536000), not \"" + *v + "\""};
+        return {std::nullopt, "--rate wants a sample rate, " + SampleRateRule() + ", not \"" + *v + "\""};
       }
       continue;
     }
     if (!RunOption(opt, args, command.run, error)) return {std::nullopt, error};
+  }
+  if (verb != "info") {
+    if (std::string problem = CommandLineLimitsProblem(command.run); !problem.empty()) return {std::nullopt, problem};
   }
   if (bundle.empty()) return {std::nullopt, verb + " needs a BUNDLE"};
   if (verb == "info") {

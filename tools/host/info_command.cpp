@@ -9,18 +9,22 @@
 #include "platform/vst3host/run_loop.h"
 #include "platform/vst3host/text.h"
 #include "platform/vst3host/vst3_module.h"
+#include "tools/printable_text.h"
 
 namespace osmivane::host {
 namespace {
 
+// The module's strings as printed: escaped, so none can forge a line or a column.
+std::string Text(const std::string& text) { return tools::PrintableText(text); }
+
 void PrintClass(size_t index, const ClassInfo& ci, Console& console) {
   console.Line("class " + std::to_string(index) + ":");
-  console.Line("  name: " + ci.name);
-  console.Line("  category: " + ci.category);
-  console.Line("  sub-categories: " + ci.subCategories);
-  console.Line("  vendor: " + ci.vendor);
-  console.Line("  version: " + ci.version);
-  console.Line("  sdk version: " + ci.sdkVersion);
+  console.Line("  name: " + Text(ci.name));
+  console.Line("  category: " + Text(ci.category));
+  console.Line("  sub-categories: " + Text(ci.subCategories));
+  console.Line("  vendor: " + Text(ci.vendor));
+  console.Line("  version: " + Text(ci.version));
+  console.Line("  sdk version: " + Text(ci.sdkVersion));
   console.Line("  class id: " + HexId(ci.classId));
   console.Line("  cardinality: " + std::to_string(ci.cardinality));
   console.Line("  class flags: " + std::to_string(ci.classFlags));
@@ -29,13 +33,13 @@ void PrintClass(size_t index, const ClassInfo& ci, Console& console) {
 
 void PrintParameters(const PluginInstance& instance, const std::string& className, Console& console) {
   const auto& params = instance.Parameters();
-  console.Line("parameters of " + className + ": " + std::to_string(params.size()));
+  console.Line("parameters of " + Text(className) + ": " + std::to_string(params.size()));
   console.Line("index\tid\tname\tunit\tsteps\tdefault\tat default\tat 0\tat 0.25\tat 0.5\tat 0.75\tat 1");
   for (const ParamInfo& p : params) {
-    std::string line = std::to_string(p.index) + "\t" + std::to_string(p.id) + "\t" + p.name + "\t" + p.unit + "\t" +
+    std::string line = std::to_string(p.index) + "\t" + std::to_string(p.id) + "\t" + Text(p.name) + "\t" + Text(p.unit) + "\t" +
                        std::to_string(p.steps) + "\t" + FormatNumber(p.defaultNormalized);
     for (double n : {p.defaultNormalized, 0.0, 0.25, 0.5, 0.75, 1.0}) {
-      line += "\t" + instance.DisplayText(p.id, n).value_or("(no text)");
+      line += "\t" + Text(instance.DisplayText(p.id, n).value_or("(no text)"));
     }
     console.Line(line);
   }
@@ -60,9 +64,9 @@ int RunInfoCommand(const InfoOptions& options, Console& console) {
   const FactoryInfo& info = module->Info();
   console.Line("module: " + module->LibraryPath());
   console.Line("factory:");
-  console.Line("  vendor: " + info.vendor);
-  console.Line("  url: " + info.url);
-  console.Line("  email: " + info.email);
+  console.Line("  vendor: " + Text(info.vendor));
+  console.Line("  url: " + Text(info.url));
+  console.Line("  email: " + Text(info.email));
   console.Line("  flags: " + std::to_string(info.flags));
   console.Line("  level: " + std::to_string(module->FactoryLevel()));
   const auto& classes = module->Classes();

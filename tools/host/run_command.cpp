@@ -18,6 +18,8 @@
 #include "tools/host/audio_source.h"
 #include "tools/host/commands.h"
 #include "tools/host/editor_frame.h"
+#include "tools/host/file_read.h"
+#include "tools/host/option_limits.h"
 #include "platform/vst3host/component_handler.h"
 #include "platform/vst3host/host_application.h"
 #include "platform/vst3host/param_changes.h"
@@ -30,11 +32,16 @@
 #include "platform/vst3host/vst3_module.h"
 #include "tools/host/wav_reader.h"
 #include "tools/host/wav_writer.h"
+#include "tools/printable_text.h"
 
 namespace osmivane::host {
 namespace {
 
 constexpr uint64_t kMaxWavBytes = 0xFFFFFFFFull - 64;
+// A saved state is a few kilobytes; anything near this is not one.
+constexpr uint64_t kMaxStateBytes = uint64_t(64) << 20;
+// The longest the host sleeps or runs its loop before it looks at the stop flag again.
+constexpr auto kStopCheck = std::chrono::milliseconds(20);
 
 // A point on the audio timeline where the host does something.
 struct TimedEvent {
@@ -51,7 +58,8 @@ std::string Seconds(double s) {
   return buffer;
 }
 
-std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+// Names and texts from outside, escaped: a track name cannot forge a line.
+std::string Quoted(const std::string& text) { return tools::QuotedText(text); }
 
 std::string ColourText(std::optional<uint32_t> colour, int digits) {
   if (!colour) return "none";
@@ -60,11 +68,66 @@ std::string ColourText(std::optional<uint32_t> colour, int digits) {
   return buffer;
 }
 
-bool ReadFile(const std::string& path, std::vector<uint8_t>& bytes) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return false;
-  bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-  return !file.bad();
+// The plug-in's status text is lines of "key: value", and a value may hold a
+// name the host gave it (a track name) with a line break of its own. Each
+// line is printed escaped; a name the host gave is escaped where it appears
+// whole, and any other piece without a "key: " of its own stays on the line
+// it belongs to, so no name can forge a status line.
+bool StartsWithKey(const std::string& line) {
+  const size_t colon = line.find(": ");
+  if (colon == std::string::npos || colon == 0) return false;
+  return std::all_of(line.begin(), line.begin() + static_cast<std::ptrdiff_t>(colon),
+                     [](char c) { return (c >= 'a' && c <= 'z') || c == ' '; });
+}
+
+std::vector<std::string> StatusTextLines(std::string text, const std::vector<std::string>& names) {
+  // A line break inside a given name is held as a private-use character
+  // until the line is escaped.
+  const std::string held = "\xEE\x80\x80";
+  for (const std::string& name : names) {
+    if (name.find('\n') == std::string::npos) continue;
+    std::string holding = name;
+    for (size_t at = holding.find('\n'); at != std::string::npos; at = holding.find('\n', at)) holding.replace(at, 1, held);
+    for (size_t at = text.find(name); at != std::string::npos; at = text.find(name, at + holding.size())) {
+      text.replace(at, name.size(), holding);
+    }
+  }
+  const auto escape = [&](const std::string& line) {
+    std::string out = tools::PrintableText(line);
+    for (size_t at = out.find(held); at != std::string::npos; at = out.find(held, at)) out.replace(at, held.size(), "\\n");
+    return out;
+  };
+  std::vector<std::string> lines;
+  size_t begin = 0;
+  while (begin < text.size()) {
+    size_t end = text.find('\n', begin);
+    if (end == std::string::npos) end = text.size();
+    const std::string line = text.substr(begin, end - begin);
+    if (!lines.empty() && !StartsWithKey(line)) {
+      lines.back() += "\\n" + escape(line);
+    } else if (!line.empty()) {
+      lines.push_back(escape(line));
+    }
+    begin = end + 1;
+  }
+  return lines;
+}
+
+// Runs the loop for `seconds`, or until SIGINT or SIGTERM.
+void RunLoopFor(RunLoop& loop, double seconds) {
+  const auto end = RunLoop::Clock::now() +
+                   std::chrono::duration_cast<RunLoop::Clock::duration>(std::chrono::duration<double>(seconds));
+  for (auto now = RunLoop::Clock::now(); now < end && !StopSignalled(); now = RunLoop::Clock::now()) {
+    loop.RunFor(std::min<RunLoop::Clock::duration>(end - now, kStopCheck));
+  }
+}
+
+// Sleeps until `when`, or until SIGINT or SIGTERM.
+void SleepUntilOrStopped(std::chrono::steady_clock::time_point when) {
+  for (auto now = std::chrono::steady_clock::now(); now < when && !StopSignalled();
+       now = std::chrono::steady_clock::now()) {
+    std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(when - now, kStopCheck));
+  }
 }
 
 bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
@@ -102,6 +165,7 @@ class Run {
   void ApplyChange(const TimedChange& change);
   void PrintStatus(int64_t frame);
   void PrintParams(const char* when);
+  std::vector<std::string> NamesGiven() const;
   bool Finish();
   bool Fail(const std::string& error) {
     mConsole.Error(error);
@@ -152,7 +216,7 @@ class Run {
 
 bool Run::PrepareSource() {
   if (mOptions.source == RunOptions::kInput) {
-    WavReadResult read = ReadWavFile(mOptions.input);
+    WavReadResult read = ReadWavFile(mOptions.input, &StopSignalled);
     if (!read.audio) return Fail(read.error);
     mInputFile = std::move(read.audio);
     if (mOptions.rate && *mOptions.rate != mInputFile->sampleRate) {
@@ -176,6 +240,7 @@ bool Run::PrepareSource() {
   if ((!mOptions.output.empty() || !mOptions.saveInput.empty()) && bytes > kMaxWavBytes) {
     return Fail("the output would be larger than the 4 GiB a WAV file holds");
   }
+  if (std::string problem = RunLimitsProblem(mOptions, mRate, mTotalFrames); !problem.empty()) return Fail(problem);
   if (mOptions.source == RunOptions::kTone) {
     mSource = AudioSource::Tone(mOptions.toneHz, mOptions.toneDb, mRate);
   } else if (mInputFile) {
@@ -220,11 +285,13 @@ bool Run::Prepare() {
 bool Run::ApplyState() {
   if (mOptions.loadState.empty()) return true;
   std::vector<uint8_t> bytes;
-  if (!ReadFile(mOptions.loadState, bytes)) return Fail("cannot read the state file " + mOptions.loadState);
+  const FileRead read = ReadRegularFile(mOptions.loadState, kMaxStateBytes, bytes, &StopSignalled);
+  if (!read.ok) return Fail("cannot read the state file: " + read.error);
   std::string error;
   if (!mInstance->SetState(bytes, error)) return Fail(error + " from " + mOptions.loadState);
   std::vector<uint8_t> controllerBytes;
-  if (!mInstance->SingleComponent() && ReadFile(mOptions.loadState + ".controller", controllerBytes)) {
+  if (!mInstance->SingleComponent() &&
+      ReadRegularFile(mOptions.loadState + ".controller", kMaxStateBytes, controllerBytes, &StopSignalled).ok) {
     mInstance->SetControllerState(controllerBytes);
   }
   mConsole.Line("loaded state from " + mOptions.loadState + " (" + std::to_string(bytes.size()) + " bytes)");
@@ -334,7 +401,7 @@ bool Run::RunPresetActions() {
   const bool yes = mOptions.answerYes;
   mInstance->SetMessageBox([this, yes](const std::string& title, const std::string& text, int32_t type) {
     const bool question = type == V3_OSMIVANE_BOX_YES_NO;
-    mConsole.Line("message box " + Quoted(title) + ": " + text + (question ? (yes ? " -> yes" : " -> no") : ""));
+    mConsole.Line("message box " + Quoted(title) + ": " + tools::PrintableText(text) + (question ? (yes ? " -> yes" : " -> no") : ""));
     return static_cast<int32_t>(question ? (yes ? V3_OSMIVANE_ANSWER_YES : V3_OSMIVANE_ANSWER_NO)
                                          : V3_OSMIVANE_ANSWER_OK);
   });
@@ -420,14 +487,20 @@ void Run::PrintStatus(int64_t frame) {
     if (!std::exchange(mNoStatusNoted, true)) mConsole.Line(at + " (the plug-in offers no status interface)");
     return;
   }
-  const std::string text = mInstance->StatusLines();
-  size_t begin = 0;
-  while (begin < text.size()) {
-    size_t end = text.find('\n', begin);
-    if (end == std::string::npos) end = text.size();
-    if (end > begin) mConsole.Line(at + " " + text.substr(begin, end - begin));
-    begin = end + 1;
+  for (const std::string& line : StatusTextLines(mInstance->StatusLines(), NamesGiven())) {
+    mConsole.Line(at + " " + line);
   }
+}
+
+std::vector<std::string> Run::NamesGiven() const {
+  std::vector<std::string> names;
+  if (mOptions.trackName) names.push_back(*mOptions.trackName);
+  if (mOptions.reaper) names.push_back(mOptions.reaperTrack.name);
+  for (const TimedChange& c : mOptions.changes) {
+    if (c.kind == TimedChange::kTrackName || c.kind == TimedChange::kReaperName) names.push_back(c.text);
+  }
+  for (const ParamSetting& t : mOptions.texts) names.push_back(t.value);
+  return names;
 }
 
 void Run::PrintParams(const char* when) {
@@ -547,8 +620,9 @@ void Run::AudioThread() {
     }
     const auto frames = static_cast<int32_t>(std::min<int64_t>(mOptions.block, mTotalFrames - start));
     if (mOptions.realtime) {
-      std::this_thread::sleep_until(begin + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                                std::chrono::duration<double>(static_cast<double>(start) / mRate)));
+      SleepUntilOrStopped(begin + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                      std::chrono::duration<double>(static_cast<double>(start) / mRate)));
+      if (StopSignalled()) continue;
     }
     ProcessBlock(start, frames, nextEvent, nextStatus);
     start += frames;
@@ -606,7 +680,7 @@ int Run::Execute() {
   PrintPlan();
   if (!RunPresetActions()) return 1;
   PrintParams("before");
-  if (mOptions.leadIn > 0.0) mRunLoop->RunFor(std::chrono::duration_cast<RunLoop::Clock::duration>(std::chrono::duration<double>(mOptions.leadIn)));
+  if (mOptions.leadIn > 0.0) RunLoopFor(*mRunLoop, mOptions.leadIn);
 
   mIn.assign(static_cast<size_t>(mChannels), std::vector<float>(static_cast<size_t>(mOptions.block)));
   mOut.assign(static_cast<size_t>(mChannels), std::vector<float>(static_cast<size_t>(mOptions.block)));
@@ -635,7 +709,7 @@ int Run::Execute() {
     mConsole.Error(mAudioError);
     return 1;
   }
-  if (mOptions.linger > 0.0) mRunLoop->RunFor(std::chrono::duration_cast<RunLoop::Clock::duration>(std::chrono::duration<double>(mOptions.linger)));
+  if (mOptions.linger > 0.0) RunLoopFor(*mRunLoop, mOptions.linger);
   if (mStoppedEarly) mConsole.Line("stopped by a signal");
   if (mOptions.realtime) {
     char wall[64];

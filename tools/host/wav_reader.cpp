@@ -1,8 +1,9 @@
 #include "tools/host/wav_reader.h"
 
 #include <cstring>
-#include <fstream>
-#include <iterator>
+
+#include "tools/host/file_read.h"
+#include "tools/host/sample_rate.h"
 
 namespace osmivane::host {
 namespace {
@@ -47,7 +48,9 @@ std::string ReadFormat(const uint8_t* body, uint32_t size, Format& format) {
     return "format " + std::to_string(format.tag) + " is not PCM or 32-bit float";
   }
   if (format.channels < 1) return "the file has no channels";
-  if (format.rate < 1 || format.rate > 0x7FFFFFFFu) return "the sample rate " + std::to_string(format.rate) + " is not usable";
+  if (!UsableSampleRate(format.rate)) {
+    return "the sample rate " + std::to_string(format.rate) + " Hz is not " + SampleRateRule();
+  }
   const bool pcmBits = format.bits == 16 || format.bits == 24 || format.bits == 32;
   if (format.tag == kFormatPcm && !pcmBits) {
     return std::to_string(format.bits) + "-bit integer samples are not supported (16, 24 or 32)";
@@ -151,11 +154,10 @@ WavReadResult ParseWav(const std::vector<uint8_t>& bytes) {
   return WavReadResult{std::move(audio), {}};
 }
 
-WavReadResult ReadWavFile(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return Fail("cannot open " + path);
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  if (file.bad()) return Fail("cannot read " + path);
+WavReadResult ReadWavFile(const std::string& path, bool (*interrupted)()) {
+  std::vector<uint8_t> bytes;
+  const FileRead read = ReadRegularFile(path, kMaxWavFileBytes, bytes, interrupted);
+  if (!read.ok) return Fail(read.error);
   WavReadResult result = ParseWav(bytes);
   if (!result.audio) result.error = path + ": " + result.error;
   return result;

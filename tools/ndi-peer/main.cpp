@@ -1,42 +1,74 @@
 // osmivane-ndi-peer: a small NDI peer on the stand-in runtime, for tests that
 // need another process (or, with OSMIVANE_NDI_MACHINE, another "computer").
-//
-//   osmivane-ndi-peer list [--seconds S]
-//   osmivane-ndi-peer publish NAME [--tone HZ | --silence | --no-audio] [--seconds S]
-//                     [--stop-audio-after S] [--rate HZ] [--channels N] [--no-handshake]
-//                     [--drift-ppm P]
-//   osmivane-ndi-peer hold NAME... [--seconds S]
-//   osmivane-ndi-peer receive SOURCE OUT.wav [--seconds S]
-//
-// --drift-ppm P paces the frames by a clock of the peer's own that runs P
-// parts per million fast (negative: slow), as another computer's would.
-// Each publishing command prints "published <full name>" per source once it
-// exists, then "ready"; every command ends on SIGTERM or SIGINT, or after its time.
+// See the usage text below (--help). Every mistake and every failure is one
+// line on standard error and a non-zero exit status.
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
+
+#include <unistd.h>
 
 #include "platform/ndi/ndi_standin_control.h"
 #include "platform/ndi/ndi_runtime_api.h"
+#include "tools/printable_text.h"
 
 extern "C" const NdiApi* NDIlib_v6_3_load();
 
 namespace {
 
+namespace tools = osmivane::tools;
 using Clock = std::chrono::steady_clock;
 volatile std::sig_atomic_t gStop = 0;
 
 void OnSignal(int) { gStop = 1; }
 
+constexpr const char* kUsage = R"usage(usage:
+  osmivane-ndi-peer list [--seconds S]
+  osmivane-ndi-peer publish NAME [--tone HZ | --silence | --no-audio] [--seconds S]
+                    [--stop-audio-after S] [--rate HZ] [--channels N] [--no-handshake]
+                    [--drift-ppm P]
+  osmivane-ndi-peer hold NAME... [--seconds S]
+  osmivane-ndi-peer receive SOURCE OUT.wav [--seconds S]
+  osmivane-ndi-peer --help
+
+list waits S seconds (default 30), then prints every source's full name, one
+a line, escaped (control characters as \n, \xNN).
+publish sends a 0.5 sine tone of HZ (default 440) on every channel, silence
+or no audio at all under NAME, in 10 ms frames of --rate HZ (a whole number
+from 1000 to 768000, default 48000) and --channels N (1 .. 64, default 2);
+--stop-audio-after S stops the audio after S seconds and keeps the name;
+--no-handshake accepts receivers without ever answering them; --drift-ppm P
+paces the frames by a clock of the peer's own that runs P parts per million
+fast (negative: slow, -100000 .. 100000), as another computer's would.
+hold publishes every NAME without audio.
+receive writes what SOURCE sends in S seconds to OUT.wav (32-bit float) and
+fails when nothing arrives.
+
+Each publishing command prints "published <full name>" per source once it
+exists, then "ready". Every command ends on SIGTERM or SIGINT, or after its
+time (S from 0 to 86400). Exit status: 0 on success, 1 when the runtime,
+a source or a file fails, 2 on a usage error.
+)usage";
+
+constexpr double kMaxSeconds = 86400;
+constexpr int kMaxRate = 768000;  // the stand-in's limit
+constexpr int kMaxChannels = 64;
+// What a WAV file's 32-bit sizes can describe.
+constexpr uint64_t kMaxWavData = 0xFFFFFFFFull - 64;
+
 struct Options {
+  std::string command;
   std::vector<std::string> words;
   double seconds = 30;
   double stopAudioAfter = -1;
@@ -49,30 +81,64 @@ struct Options {
   double driftPpm = 0;
 };
 
-bool ParseOptions(int argc, char** argv, Options& options) {
+// ---- the command line --------------------------------------------------------
+
+std::optional<double> Number(const char* text) {
+  char* end = nullptr;
+  errno = 0;
+  const double value = std::strtod(text, &end);
+  if (end == text || *end != '\0' || errno == ERANGE || !std::isfinite(value)) return std::nullopt;
+  return value;
+}
+
+std::optional<int> WholeNumber(const char* text, int low, int high) {
+  char* end = nullptr;
+  errno = 0;
+  const long value = std::strtol(text, &end, 10);
+  if (end == text || *end != '\0' || errno == ERANGE || value < low || value > high) return std::nullopt;
+  return int(value);
+}
+
+// Empty when the command line is usable; otherwise what is wrong with it.
+std::string ParseOptions(int argc, char** argv, Options& options) {
+  options.command = argv[1];
+  const std::vector<std::string> commands = {"list", "publish", "hold", "receive"};
+  if (std::find(commands.begin(), commands.end(), options.command) == commands.end())
+    return "unknown command \"" + tools::PrintableText(options.command) + "\" (list, publish, hold or receive)";
+  bool toneGiven = false;
   for (int i = 2; i < argc; ++i) {
-    std::string arg = argv[i];
-    auto value = [&](double& out) {
-      if (i + 1 >= argc) return false;
-      char* end = nullptr;
-      out = std::strtod(argv[++i], &end);
-      return end != nullptr && *end == '\0';
+    const std::string arg = argv[i];
+    const auto needsValue = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
+    const auto wants = [&](const char* value, const std::string& what) {
+      return value == nullptr ? arg + " needs a value"
+                              : arg + " wants " + what + ", not \"" + tools::PrintableText(value) + "\"";
     };
-    double number = 0;
-    if (arg == "--seconds") {
-      if (!value(options.seconds)) return false;
-    } else if (arg == "--stop-audio-after") {
-      if (!value(options.stopAudioAfter)) return false;
-    } else if (arg == "--tone") {
-      if (!value(options.toneHz)) return false;
+    if (arg == "--seconds" || arg == "--stop-audio-after" || arg == "--tone") {
+      const char* value = needsValue();
+      const double number = value ? Number(value).value_or(NAN) : NAN;
+      if (arg == "--tone") {
+        if (!(number > 0 && number <= kMaxRate / 2)) return wants(value, "a frequency in Hz above 0");
+        options.toneHz = number;
+        toneGiven = true;
+      } else {
+        if (!(number >= 0 && number <= kMaxSeconds)) return wants(value, "a time in seconds (0 .. 86400)");
+        (arg == "--seconds" ? options.seconds : options.stopAudioAfter) = number;
+      }
     } else if (arg == "--rate") {
-      if (!value(number) || number < 1000 || number > 192000) return false;
-      options.rate = int(number);
+      const char* value = needsValue();
+      const std::optional<int> rate = value ? WholeNumber(value, 1000, kMaxRate) : std::nullopt;
+      if (!rate) return wants(value, "a sample rate, a whole number of Hz from 1000 to 768000");
+      options.rate = *rate;
     } else if (arg == "--channels") {
-      if (!value(number) || number < 1 || number > 64) return false;
-      options.channels = int(number);
+      const char* value = needsValue();
+      const std::optional<int> channels = value ? WholeNumber(value, 1, kMaxChannels) : std::nullopt;
+      if (!channels) return wants(value, "a channel count (1 .. 64)");
+      options.channels = *channels;
     } else if (arg == "--drift-ppm") {
-      if (!value(options.driftPpm) || std::fabs(options.driftPpm) > 100000) return false;
+      const char* value = needsValue();
+      const double ppm = value ? Number(value).value_or(NAN) : NAN;
+      if (!(std::fabs(ppm) <= 100000)) return wants(value, "a clock offset in ppm (-100000 .. 100000)");
+      options.driftPpm = ppm;
     } else if (arg == "--silence") {
       options.silence = true;
     } else if (arg == "--no-audio") {
@@ -80,13 +146,25 @@ bool ParseOptions(int argc, char** argv, Options& options) {
     } else if (arg == "--no-handshake") {
       options.noHandshake = true;
     } else if (arg.rfind("--", 0) == 0) {
-      return false;
+      return "unknown option " + tools::PrintableText(arg);
     } else {
       options.words.push_back(arg);
     }
   }
-  return true;
+  const size_t words = options.words.size();
+  if (options.command == "list" && words != 0) return "list takes no names";
+  if (options.command == "publish" && words != 1) return "publish wants one NAME";
+  if (options.command == "hold" && words == 0) return "hold wants at least one NAME";
+  if (options.command == "receive" && words != 2) return "receive wants SOURCE and OUT.wav";
+  if (int(toneGiven) + int(options.silence) + int(options.noAudio) > 1)
+    return "--tone, --silence and --no-audio exclude each other";
+  if (options.toneHz > options.rate / 2.0) return "--tone is above half the sample rate";
+  return {};
 }
+
+// ---- the runtime -------------------------------------------------------------
+
+void Fail(const std::string& text) { std::fprintf(stderr, "osmivane-ndi-peer: %s\n", text.c_str()); }
 
 bool TimeLeft(Clock::time_point end) { return gStop == 0 && Clock::now() < end; }
 
@@ -96,19 +174,24 @@ Clock::time_point EndAfter(double seconds) {
 
 const NdiApi* StartRuntime(const Options& options) {
   const NdiApi* api = NDIlib_v6_3_load();
+  const auto* control = api != nullptr ? static_cast<const NdiStandinControl*>(api->runtimeExtension) : nullptr;
   if (api == nullptr || !api->initialize()) {
-    std::fprintf(stderr, "osmivane-ndi-peer: the NDI runtime did not start\n");
+    char problem[1024] = "";
+    if (control != nullptr && control->registryProblem != nullptr) control->registryProblem(problem, sizeof problem);
+    Fail(std::string("the NDI runtime did not start") + (problem[0] != '\0' ? ": " + std::string(problem) : ""));
     return nullptr;
   }
-  if (options.noHandshake && api->runtimeExtension != nullptr)
-    static_cast<const NdiStandinControl*>(api->runtimeExtension)->setFaults("no-handshake");
+  if (options.noHandshake && control != nullptr) control->setFaults("no-handshake");
   return api;
 }
 
 int List(const NdiApi& api, const Options& options) {
   NdiFindSettings settings{true, nullptr, nullptr};
   NdiFindInstance* finder = api.find_create_v2(&settings);
-  if (finder == nullptr) return 1;
+  if (finder == nullptr) {
+    Fail("could not look for sources");
+    return 1;
+  }
   Clock::time_point end = EndAfter(options.seconds);
   while (TimeLeft(end)) api.find_wait_for_sources(finder, 100);
   uint32_t count = 0;
@@ -117,7 +200,8 @@ int List(const NdiApi& api, const Options& options) {
   for (uint32_t i = 0; i < count; ++i)
     if (sources[i].name != nullptr) names.emplace_back(sources[i].name);
   std::sort(names.begin(), names.end());
-  for (const std::string& name : names) std::printf("%s\n", name.c_str());
+  // A name is one line whatever it holds.
+  for (const std::string& name : names) std::printf("%s\n", tools::PrintableText(name).c_str());
   api.find_destroy(finder);
   return 0;
 }
@@ -128,12 +212,13 @@ std::vector<NdiSendInstance*> CreateSenders(const NdiApi& api, const std::vector
     NdiSendSettings settings{name.c_str(), nullptr, false, false};
     NdiSendInstance* sender = api.send_create(&settings);
     if (sender == nullptr) {
-      std::fprintf(stderr, "osmivane-ndi-peer: could not publish %s\n", name.c_str());
+      Fail("could not publish " + tools::QuotedText(name) + " (an unusable name, or taken on this computer)");
       for (NdiSendInstance* made : senders) api.send_destroy(made);
       return {};
     }
     const NdiSourceDescriptor* source = api.send_get_source_name(sender);
-    std::printf("published %s\n", source != nullptr && source->name != nullptr ? source->name : name.c_str());
+    const std::string full = source != nullptr && source->name != nullptr ? source->name : name;
+    std::printf("published %s\n", tools::PrintableText(full).c_str());
     senders.push_back(sender);
   }
   std::printf("ready\n");
@@ -142,7 +227,6 @@ std::vector<NdiSendInstance*> CreateSenders(const NdiApi& api, const std::vector
 }
 
 int Hold(const NdiApi& api, const Options& options) {
-  if (options.words.empty()) return 2;
   std::vector<NdiSendInstance*> senders = CreateSenders(api, options.words);
   if (senders.empty()) return 1;
   Clock::time_point end = EndAfter(options.seconds);
@@ -152,7 +236,6 @@ int Hold(const NdiApi& api, const Options& options) {
 }
 
 int Publish(const NdiApi& api, const Options& options) {
-  if (options.words.size() != 1) return 2;
   std::vector<NdiSendInstance*> senders = CreateSenders(api, options.words);
   if (senders.empty()) return 1;
   const int frames = options.rate / 100;
@@ -184,6 +267,8 @@ int Publish(const NdiApi& api, const Options& options) {
   return 0;
 }
 
+// ---- receive -----------------------------------------------------------------
+
 void PutLe(std::FILE* file, uint32_t value, int bytes) {
   for (int i = 0; i < bytes; ++i) std::fputc(int((value >> (8 * i)) & 0xff), file);
 }
@@ -205,66 +290,119 @@ void WriteWavHeader(std::FILE* file, int rate, int channels, uint32_t dataBytes)
   PutLe(file, dataBytes, 4);
 }
 
+// The received audio, appended frame by frame to a WAV file.
+class WavOutput {
+ public:
+  explicit WavOutput(const std::string& path) : file_(std::fopen(path.c_str(), "wb")) {
+    if (file_ != nullptr) WriteWavHeader(file_, 48000, 2, 0);
+  }
+  ~WavOutput() {
+    if (file_ != nullptr) std::fclose(file_);
+  }
+  bool Open() const { return file_ != nullptr; }
+  uint64_t Bytes() const { return bytes_; }
+
+  // False once the frame does not fit the file (a different format, or 4 GiB).
+  bool Append(const NdiAudioFrameV3& frame) {
+    if (channels_ != 0 && (frame.channels != channels_ || frame.sampleRate != rate_)) return true;  // skipped
+    const uint64_t adding = uint64_t(frame.samples) * uint64_t(frame.channels) * 4;
+    if (bytes_ + adding > kMaxWavData) return false;
+    rate_ = frame.sampleRate;
+    channels_ = frame.channels;
+    interleaved_.resize(size_t(frame.samples) * size_t(channels_));
+    for (int i = 0; i < frame.samples; ++i)
+      for (int c = 0; c < channels_; ++c)
+        std::memcpy(&interleaved_[size_t(i) * size_t(channels_) + size_t(c)],
+                    frame.data + size_t(c) * size_t(frame.channelStrideBytes) + size_t(i) * 4, 4);
+    bytes_ += adding;
+    return std::fwrite(interleaved_.data(), 4, interleaved_.size(), file_) == interleaved_.size();
+  }
+
+  // Completes the header; false when the file could not be written.
+  bool Close() {
+    WriteWavHeader(file_, rate_ > 0 ? rate_ : 48000, channels_ > 0 ? channels_ : 2, uint32_t(bytes_));
+    const bool ok = std::ferror(file_) == 0;
+    return std::fclose(std::exchange(file_, nullptr)) == 0 && ok;
+  }
+
+ private:
+  std::FILE* file_;
+  uint64_t bytes_ = 0;
+  int rate_ = 0;
+  int channels_ = 0;
+  std::vector<float> interleaved_;
+};
+
 int Receive(const NdiApi& api, const Options& options) {
-  if (options.words.size() != 2) return 2;
-  std::FILE* file = std::fopen(options.words[1].c_str(), "wb");
-  if (file == nullptr) return 1;
-  NdiRecvSettingsV3 settings{{options.words[0].c_str(), nullptr}, kNdiColorFormatFastest, kNdiBandwidthAudioOnly,
-                             false, "osmivane-ndi-peer"};
+  const std::string& source = options.words[0];
+  const std::string& path = options.words[1];
+  WavOutput output(path);
+  if (!output.Open()) {
+    Fail("cannot write " + tools::PrintableText(path) + ": " + std::strerror(errno));
+    return 1;
+  }
+  NdiRecvSettingsV3 settings{{source.c_str(), nullptr}, kNdiColorFormatFastest, kNdiBandwidthAudioOnly, false,
+                             "osmivane-ndi-peer"};
   NdiRecvInstance* receiver = api.recv_create_v3(&settings);
-  if (receiver == nullptr) return 1;
-  int rate = 0, channels = 0;
-  uint32_t dataBytes = 0;
-  WriteWavHeader(file, 48000, 2, 0);
-  std::vector<float> interleaved;
+  if (receiver == nullptr) {
+    Fail("could not make a receiver for " + tools::QuotedText(source));
+    return 1;
+  }
+  bool full = false;
   Clock::time_point end = EndAfter(options.seconds);
-  while (TimeLeft(end)) {
+  while (TimeLeft(end) && !full) {
     NdiAudioFrameV3 frame{};
     if (api.recv_capture_v3(receiver, nullptr, &frame, nullptr, 50) != kNdiFrameAudio) continue;
-    bool usable = frame.fourcc == kNdiFourccFltp && frame.data != nullptr && frame.samples > 0 && frame.channels > 0 &&
-                  (channels == 0 || (frame.channels == channels && frame.sampleRate == rate));
-    if (usable) {
-      rate = frame.sampleRate;
-      channels = frame.channels;
-      interleaved.resize(size_t(frame.samples) * size_t(channels));
-      for (int i = 0; i < frame.samples; ++i)
-        for (int c = 0; c < channels; ++c)
-          std::memcpy(&interleaved[size_t(i) * size_t(channels) + size_t(c)],
-                      frame.data + size_t(c) * size_t(frame.channelStrideBytes) + size_t(i) * 4, 4);
-      std::fwrite(interleaved.data(), 4, interleaved.size(), file);
-      dataBytes += uint32_t(interleaved.size() * 4);
-    }
+    const bool usable = frame.fourcc == kNdiFourccFltp && frame.data != nullptr && frame.samples > 0 &&
+                        frame.channels > 0;
+    if (usable) full = !output.Append(frame);
     api.recv_free_audio_v3(receiver, &frame);
   }
+  const bool connected = api.recv_get_no_connections(receiver) > 0;
   api.recv_destroy(receiver);
-  WriteWavHeader(file, rate > 0 ? rate : 48000, channels > 0 ? channels : 2, dataBytes);
-  std::fclose(file);
-  std::printf("received %u bytes\n", dataBytes);
-  return 0;
-}
-
-int Usage() {
-  std::fprintf(stderr,
-               "usage: osmivane-ndi-peer list|publish|hold|receive ... (see the comment at the top of main.cpp)\n");
-  return 2;
+  if (!output.Close()) {
+    Fail("cannot write " + tools::PrintableText(path));
+    return 1;
+  }
+  std::printf("received %llu bytes\n", static_cast<unsigned long long>(output.Bytes()));
+  if (full) Fail("stopped at the 4 GiB a WAV file holds");
+  if (output.Bytes() == 0) {
+    ::unlink(path.c_str());
+    Fail(connected ? "no audio from " + tools::QuotedText(source)
+                   : "no connection to the source " + tools::QuotedText(source) +
+                         " (it never appeared, or refused this receiver)");
+    return 1;
+  }
+  return full ? 1 : 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) return Usage();
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--help" || arg == "-h" || (i == 1 && arg == "help")) {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
+  }
+  if (argc < 2) {
+    Fail("no command given (see osmivane-ndi-peer --help)");
+    return 2;
+  }
   Options options;
-  if (!ParseOptions(argc, argv, options)) return Usage();
+  if (const std::string problem = ParseOptions(argc, argv, options); !problem.empty()) {
+    Fail(problem + " (see osmivane-ndi-peer --help)");
+    return 2;
+  }
   std::signal(SIGTERM, OnSignal);
   std::signal(SIGINT, OnSignal);
-  std::string command = argv[1];
-  if (command != "list" && command != "publish" && command != "hold" && command != "receive") return Usage();
   const NdiApi* api = StartRuntime(options);
   if (api == nullptr) return 1;
-  int result = command == "list"      ? List(*api, options)
-               : command == "publish" ? Publish(*api, options)
-               : command == "hold"    ? Hold(*api, options)
-                                      : Receive(*api, options);
+  int result = options.command == "list"      ? List(*api, options)
+               : options.command == "publish" ? Publish(*api, options)
+               : options.command == "hold"    ? Hold(*api, options)
+                                              : Receive(*api, options);
   api->destroy();
   return result;
 }

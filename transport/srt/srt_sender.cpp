@@ -189,6 +189,7 @@ void SrtSender::Worker::Configure() {
   format.outputRate = OutputRate(format.pcm, rate);
   format.kbps = mSettings.kbps;
   format.serviceName = mSettings.name;
+  format.providerName = mSender.mProviderName;
   std::string reason;
   if (!mStream.Configure(format, rate, reason)) {
     mSender.SetError(reason);

@@ -29,6 +29,7 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <thread>
 
 #include "engine/send_tap.h"
@@ -74,7 +75,10 @@ class SrtSender {
   // stand-in of the same shape in tests.
   using PeerResolver = bool (*)(const std::string& host, int port, PeerAddress& out, bool& lookedUp);
 
-  explicit SrtSender(PeerResolver resolve = ResolvePeerAddress) : mResolve(resolve) {}
+  // `providerName` is the stream's provider in its service description (the
+  // plug-in's maker); fixed for the sender's life.
+  explicit SrtSender(std::string providerName = {}, PeerResolver resolve = ResolvePeerAddress)
+      : mProviderName(std::move(providerName)), mResolve(resolve) {}
   // Stops the worker; a worker still joinable after that is a fatal error.
   ~SrtSender();
   SrtSender(const SrtSender&) = delete;
@@ -120,6 +124,7 @@ class SrtSender {
 
   // The tap comes first: the audio thread reaches the sender through it.
   SendTap mTap;
+  const std::string mProviderName;
   const PeerResolver mResolve;
   std::atomic<double> mRate{48000.0};
   std::atomic<double> mLatency{0.04};
