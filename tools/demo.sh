@@ -64,9 +64,9 @@ summary+=("NDI: $result dropouts=$dropouts")
 echo
 echo "== Summary"
 for line in "${summary[@]}"; do
-  echo "  $line"
-  case "$line" in *"dropouts=0"*) ;; *) failed=1 ;; esac
-  case "$line" in *"markers=0"* | *": dropouts"*) failed=1 ;; esac
+  sed -E 's/result heard_s=([^ ]*) markers=([^ ]*) delay_ms=([^ ]*) hz=([^ ]*) level_db=([^ ]*) snr_db=([^ ]*)/\1 s played, delay \3 ms (\2 markers), \4 Hz, level \5 dB from the sent, SNR \6 dB,/; s/dropouts=/dropouts /; s/^/  /' <<<"$line"
+  case "$line" in *"dropouts=0") ;; *) failed=1 ;; esac
+  case "$line" in *"markers=0 "* | *"delay_ms=-1"*) failed=1 ;; *"heard_s="*) ;; *) failed=1 ;; esac
 done
 echo "  received WAV files: $dir/received-{aac,pcm,ndi}.wav"
 if [ "$failed" = 0 ]; then echo "  all audio received with zero dropouts"; else echo "  FAILED"; fi
