@@ -225,6 +225,21 @@ TEST_F(TransportControl, TheReceiversHandOverInOneTick) {
   }
 }
 
+TEST_F(TransportControl, SwitchingToReceiveStopsBothSendersAndStartsTheReceiverInOneTick) {
+  Set(kNdi, 1);
+  Set(kSrt, 1);
+  plugin_->OnIdle();
+  ASSERT_TRUE(Now().ndiSend && Now().srtSend);
+  Set(kMode, 1);
+  plugin_->OnIdle();
+  const Running r = Now();
+  EXPECT_FALSE(r.ndiSend);
+  EXPECT_FALSE(r.srtSend);
+  EXPECT_TRUE(r.ndiRecv);
+  EXPECT_FALSE(r.srtRecv);
+  EXPECT_FALSE(plugin_->NdiNameClash());
+}
+
 TEST_F(TransportControl, BypassStopsEveryTransport) {
   Set(kNdi, 1);
   Set(kSrt, 1);
