@@ -43,12 +43,20 @@ function(osmivane_add_subfolders)
   endforeach()
 endfunction()
 
-# osmivane_add_gtest(NAME SOURCES a.cpp b.cpp LIBS lib1 lib2 [TIMEOUT seconds] [LABELS l1 l2])
+# osmivane_add_gtest(NAME SOURCES a.cpp b.cpp LIBS lib1 lib2 [TIMEOUT seconds] [LABELS l1 l2] [REALTIME])
 # One GoogleTest executable in build/tests; each test case is its own CTest test.
 function(osmivane_add_gtest name)
-  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "REALTIME" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
+  endif()
+  # Tests that stream in real time between processes (the host paced by the
+  # clock, ffmpeg with -re, peers) judge what they hear; a fully loaded machine
+  # starves them. Each counts as several processors, so `ctest -j` runs only a
+  # few of them beside the rest.
+  set(T_PROCESSORS 1)
+  if(T_REALTIME)
+    set(T_PROCESSORS 4)
   endif()
   if(OSMIVANE_SANITIZE MATCHES "thread")
     # Reports that lie wholly inside uninstrumented system libraries.
@@ -62,7 +70,7 @@ function(osmivane_add_gtest name)
     OSMIVANE_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS "${T_LABELS}")
+    PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS "${T_LABELS}" PROCESSORS ${T_PROCESSORS})
   # The discovery script cannot carry a list-valued property, so a script of
   # our own, run by CTest after it, sets the environment on the tests it
   # listed in ${name}_TESTS, and in CTest's own environment too, which every

@@ -22,6 +22,7 @@ class IPopupMenu {
     bool GetIsSeparator() const { return (mFlags & kSeparator) != 0; }
     // What a click may choose: not a title, separator or disabled item.
     bool Choosable() const { return GetEnabled() && !GetIsTitle() && !GetIsSeparator(); }
+    void SetTag(int tag) { mTag = tag; }
     void SetChecked(bool on) { mFlags = on ? (mFlags | kChecked) : (mFlags & ~kChecked); }
 
    private:

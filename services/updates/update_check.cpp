@@ -134,6 +134,16 @@ UpdateState UpdateCheck::State() const {
   return {mEnabled, mResult, mChangeCounter};
 }
 
+int32_t UpdateCheck::ChangeCounter() const {
+  std::lock_guard lock(mMutex);
+  return mChangeCounter;
+}
+
+std::optional<UpdateInfo> UpdateCheck::Result() const {
+  std::lock_guard lock(mMutex);
+  return mResult;
+}
+
 bool UpdateCheck::CopyResultIfChanged(int32_t& seen, std::optional<UpdateInfo>& result) const {
   std::lock_guard lock(mMutex);
   if (mChangeCounter == seen) return false;

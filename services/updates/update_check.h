@@ -82,6 +82,10 @@ class UpdateCheck {
 
   bool IsEnabled() const;
   UpdateState State() const;
+  // The editor's poll: each takes the mutex for one copy. The counter alone
+  // is what a frame costs; the result is read only when it moved.
+  int32_t ChangeCounter() const;
+  std::optional<UpdateInfo> Result() const;
   // For the update notice: when the counter differs from `seen`, copies the
   // result into `result`, stores the counter in `seen` and gives true.
   bool CopyResultIfChanged(int32_t& seen, std::optional<UpdateInfo>& result) const;

@@ -25,6 +25,7 @@
 #include "editor/controls/text_field_limits.h"
 #include "editor/controls/typed_caption_control.h"
 #include "tests/editor_controls/controls_fixture.h"
+#include "tests/support/stand_in_browser.h"
 
 namespace editor_controls_test {
 namespace {
@@ -429,32 +430,8 @@ INSTANTIATE_TEST_SUITE_P(Presses, HoldButton,
 
 class AttributionLink : public testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/osmivane-attribution-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    mDir = pattern;
-    const auto script = mDir / "xdg-open";
-    std::ofstream(script) << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> \"" << (mDir / "opened").string() << "\"\n";
-    chmod(script.c_str(), 0755);
-    mOldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
-    setenv("PATH", (mDir.string() + ":" + mOldPath).c_str(), 1);
-  }
-  void TearDown() override {
-    setenv("PATH", mOldPath.c_str(), 1);
-    std::filesystem::remove_all(mDir);
-  }
-  std::string Opened() {
-    for (int i = 0; i < 1000 && !std::filesystem::exists(mDir / "opened"); ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    std::ifstream in(mDir / "opened");
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
-  std::filesystem::path mDir;
-  std::string mOldPath;
+  std::string Opened() const { return mBrowser.Opened(); }
+  osmivane::test::StandInBrowser mBrowser;
 };
 
 TEST_F(AttributionLink, OnlyAPressOnTheDrawnLinkOpensTheVendorsSite) {

@@ -1,0 +1,29 @@
+#include "editor/preset_bar_bindings.h"
+
+#include <optional>
+#include <vector>
+
+#include "plugin/osmivane.h"
+
+namespace osmivane {
+
+std::function<void(const std::string&)> SavePresetAsBinding(Osmivane& plugin) {
+  return [&plugin](const std::string& name) { plugin.RequestPresetSave(name); };
+}
+
+quorvellan::controls::PresetBarControl::Callbacks PresetBarBindings(Osmivane& plugin) {
+  quorvellan::controls::PresetBarControl::Callbacks c;
+  c.userPresetNames = [&plugin] { return plugin.PresetNames(); };
+  c.currentPresetName = [&plugin] { return plugin.CurrentPresetName(); };
+  c.loadUserPreset = [&plugin](const std::string& name) {
+    if (const std::optional<PresetRecord> record = plugin.FindUserPreset(name)) plugin.LoadPreset(*record);
+  };
+  c.saveAs = SavePresetAsBinding(plugin);
+  c.deleteUserPreset = [&plugin](const std::string& name) {
+    if (const std::optional<PresetRecord> record = plugin.FindUserPreset(name)) plugin.DeletePreset(*record);
+  };
+  c.isModified = [&plugin] { return plugin.PresetModified(); };
+  return c;
+}
+
+}  // namespace osmivane
