@@ -171,6 +171,7 @@ std::string Osmivane::GetStatusLines() const {
   lines += TransportStatusLines();
   lines += ReceiveStatusLines();
   lines += SrtReceiveStatusLines();
+  lines += EditorStatusLines();
   lines += UpdateStatusLine(mUpdateCheck->State()) + "\n";
   return lines;
 }

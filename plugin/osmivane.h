@@ -166,6 +166,9 @@ class Osmivane final : public iplug::IPlugVST3, private srt::SrtUrlParameterSink
   // True while another instance of this process wants the same feed name.
   bool NdiNameClash() const { return mNdiNameClash.load(); }
   const srt::SrtSender& SrtSendTransport() const { return mSrtSender; }
+  // The editor's status records in words, for hosts without an editor
+  // (editor/editor_status_lines.cpp).
+  std::string EditorStatusLines() const;
   // The SRT receiver's lines of GetStatusLines.
   std::string SrtReceiveStatusLines() const;
   // The receive SRT parameters and texts as the SRT receiver takes them.
@@ -199,6 +202,7 @@ class Osmivane final : public iplug::IPlugVST3, private srt::SrtUrlParameterSink
   AudioRing& ReceiveRing() { return *mReceiveRing; }
   // The receive playout's shared counters (dropouts, ppm, receiving, trim).
   PlayoutState& Playout() { return mPlayout; }
+  const PlayoutState& Playout() const { return mPlayout; }
   // What the receivers publish for the playout; they fill it as they run.
   ReceiveSource& Receivers() { return mReceiveSource; }
   const ndi::NdiReceiver& NdiReceiveTransport() const { return mNdiReceiver; }

@@ -338,6 +338,10 @@ IControl* IGraphics::GetControlInTextEntry() const {
 }
 
 bool IGraphics::IsPopupMenuOpen() const { return FindOverlay(Overlay::kMenu) != nullptr; }
+const IPopupMenu* IGraphics::GetOpenPopupMenu() const {
+  const Overlay* menu = FindOverlay(Overlay::kMenu);
+  return menu ? menu->Menu() : nullptr;
+}
 bool IGraphics::IsMessageBoxOpen() const { return FindOverlay(Overlay::kBox) != nullptr; }
 
 EMsgBoxResult IGraphics::ShowMessageBox(const char* str, const char* title, EMsgBoxType type) {

@@ -112,6 +112,8 @@ class IGraphics {
                        int valIdx = kNoValIdx);
   IControl* GetControlInTextEntry() const;
   bool IsPopupMenuOpen() const;
+  // The open popup menu's items, null while none is open.
+  const IPopupMenu* GetOpenPopupMenu() const;
   bool IsTextEntryOpen() const { return GetControlInTextEntry() != nullptr; }
   bool IsMessageBoxOpen() const;
   // Shown in the window; runs a nested event loop until answered. kNoResult

@@ -26,6 +26,8 @@ class Overlay {
   virtual void OnMouseWheel(IGraphics& g, float delta) {}
   virtual bool OnKey(IGraphics& g, IGraphics::Key key, const std::string& text, const IMouseMod& mod) = 0;
   virtual IControl* Owner() const { return nullptr; }
+  // A popup menu's items; null for other overlays.
+  virtual const IPopupMenu* Menu() const { return nullptr; }
   // Closed by RemoveAllControls: no answer goes anywhere.
   virtual void Abandon() {}
 

@@ -23,6 +23,7 @@ const IColor kTextColour{255, 250, 250, 250};
 
 class PopupMenuOverlay final : public Overlay {
  public:
+  const IPopupMenu* Menu() const override { return mMenu; }
   PopupMenuOverlay(IGraphics& g, IControl& owner, IPopupMenu& menu, const IRECT& anchor, int valIdx)
       : Overlay(kMenu), mOwner(&owner), mMenu(&menu), mValIdx(valIdx), mText(13.0f, kTextColour) {
     mText.mAlign = EAlign::Near;

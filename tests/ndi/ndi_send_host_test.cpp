@@ -47,6 +47,20 @@ class NdiSendHostTest : public ::testing::Test {
   test::TempFolder registry_;
 };
 
+TEST_F(NdiSendHostTest, EditorRecordsNameTheNumberedFeedAndWarn) {
+  test::ChildProcess first(Host("Vocals", 6), Env());
+  ASSERT_TRUE(first.Started());
+  ASSERT_NE(WaitForStatus(first, "ndi send line: [ok] Sending \xC2\xB7 no receivers yet"), "") << first.Output();
+  EXPECT_NE(WaitForStatus(first, "feed note: Follows the track name. Renaming the track renames the feed."), "");
+
+  test::ChildProcess second(Host("Vocals", 4), Env());
+  EXPECT_NE(WaitForStatus(second, "feed name: STUDIO (Vocals 2)"), "") << second.Output();
+  EXPECT_NE(WaitForStatus(second, "feed warning: Another program on this computer already sends \"Vocals\", so this "
+                                  "one is numbered. Give the track a name of its own."),
+            "")
+      << second.Output();
+}
+
 TEST_F(NdiSendHostTest, PeerReceivesTheTrackUnderItsNameAndANumberedSecondInstance) {
   // The first host runs at 44.1 kHz: the frames carry the host's rate.
   test::ChildProcess first(Host("Drums", 8, {"--rate", "44100", "--set-at", "5:NDI=off"}), Env());

@@ -76,6 +76,10 @@ class NdiReceiver {
   // Copy of the reason shown with an error status.
   std::string Error() const;
 
+  // Tests set status, counts and texts through it, without a thread or a
+  // socket; nothing else uses it.
+  friend struct TestSeam;
+
  private:
   class Worker;
   void Run();

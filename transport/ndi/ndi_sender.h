@@ -98,6 +98,10 @@ class NdiSender {
     mResetDropouts.store(true);
   }
 
+  // Tests set status, counts and texts through it, without a thread or a
+  // socket; nothing else uses it.
+  friend struct TestSeam;
+
  private:
   void Run();
   void RunWithRuntime(const NdiApi& api);

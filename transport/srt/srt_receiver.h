@@ -87,6 +87,10 @@ class SrtReceiver {
   std::string TrackCodec() const;
   std::vector<TrackListEntry> Tracks() const;
 
+  // Tests set status, counts and texts through it, without a thread or a
+  // socket; nothing else uses it.
+  friend struct TestSeam;
+
  private:
   class Worker;
   void Run();

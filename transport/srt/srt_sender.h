@@ -114,6 +114,10 @@ class SrtSender {
     mResetDropouts.store(true);
   }
 
+  // Tests set status, counts and texts through it, without a thread or a
+  // socket; nothing else uses it.
+  friend struct TestSeam;
+
  private:
   class Worker;
   friend class Worker;
