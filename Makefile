@@ -3,7 +3,7 @@ BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build test soak demo sanitize test-asan test-tsan fuzz bench clean
+.PHONY: all deps configure build test soak soak-srt-loss demo sanitize test-asan test-tsan fuzz bench clean
 
 all: build
 
@@ -38,8 +38,13 @@ fuzz: deps
 	@cmake --build build-fuzz -j $(JOBS)
 	@bash tools/run-fuzzers.sh build-fuzz
 
+# 10 minutes of SRT with 5 % packet loss in a network namespace of its own
+# (root only; skipped otherwise).
+soak-srt-loss: build
+	@bash tools/soak-srt-loss.sh $(BUILD_DIR)
+
 demo: build
-	@bash tools/demo.sh $(BUILD_DIR)
+	@bash tools/demo.sh $(BUILD_DIR) $(INPUT)
 
 bench: build
 	@bash tools/run-benchmarks.sh $(BUILD_DIR)

@@ -5,6 +5,7 @@
 #include "platform/appdata/local_app_data.h"
 #include "platform/graphics/igraphics.h"
 #include "plugin/display_functions.h"
+#include "plugin/feed_name_registry.h"
 #include "plugin/plugin_identity.h"
 #include "services/updates/maker_data_folder.h"
 
@@ -81,6 +82,7 @@ Osmivane::~Osmivane() {
   mNdiReceiver.Stop();
   mSrtReceiver.Stop();
   mNdiFinderLease.reset();
+  FeedNameRegistry::Instance().Remove(this);
   // Joins the update check's worker; a fetch in progress ends within the
   // HTTP client's total bound.
   mUpdateCheck.reset();

@@ -171,8 +171,8 @@ class Osmivane final : public iplug::IPlugVST3, private srt::SrtUrlParameterSink
   std::string TransportStatusLines() const;
   const ndi::NdiSender& NdiSendTransport() const { return mNdiSender; }
   ndi::NdiSender& NdiSendTransport() { return mNdiSender; }
-  // True while another instance here wants the same feed name.
-  bool NdiNameClash() const { return mNdiNameClash; }
+  // True while another instance of this process wants the same feed name.
+  bool NdiNameClash() const { return mNdiNameClash.load(); }
   const srt::SrtSender& SrtSendTransport() const { return mSrtSender; }
   srt::SrtSender& SrtSendTransport() { return mSrtSender; }
   // The editor's status records in words, for hosts without an editor
@@ -297,7 +297,9 @@ class Osmivane final : public iplug::IPlugVST3, private srt::SrtUrlParameterSink
 
   // ---- members, in construction order
   ndi::NdiSender mNdiSender;
-  bool mNdiNameClash = false;
+  // Another instance of this process wants the same feed name. Written by
+  // the transport control, read by the editor and the status lines.
+  std::atomic<bool> mNdiNameClash{false};
   srt::SrtSender mSrtSender{kMakerName};
   mutable std::mutex mSettingsMutex;
   SendSettings mSendSettings;

@@ -37,6 +37,15 @@ std::string Osmivane::ReceiveStatusLines() const {
   lines += "receive playing: " + std::string(mPlayout.receiving.load(std::memory_order_relaxed) ? "yes" : "no") + "\n";
   lines += "receive dropouts: " + std::to_string(mPlayout.dropouts.load(std::memory_order_relaxed)) + "\n";
   lines += "receive drift: " + std::string(drift) + " ppm\n";
+  // What waits in the receive ring for the playout, beside the target the
+  // "Receive buffer" asks for (the ring's frames counted at the host's rate).
+  const double rate = GetSampleRate() > 0.0 ? GetSampleRate() : 48000.0;
+  const double fillMs = mPlayout.receiving.load(std::memory_order_relaxed)
+                            ? static_cast<double>(mReceiveRing->Fill()) * 1000.0 / rate
+                            : 0.0;
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "%.0f ms (target %.0f ms)", fillMs, Value(kReceiveBuffer));
+  lines += "receive buffer: " + std::string(buffer) + "\n";
   return lines;
 }
 

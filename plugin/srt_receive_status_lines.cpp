@@ -1,6 +1,8 @@
 // The SRT receiver's lines of GetStatusLines, for hosts and scripts that
 // have no editor: its status, texts and the track list.
 
+#include <algorithm>
+
 #include "plugin/osmivane.h"
 
 namespace osmivane {
@@ -32,6 +34,11 @@ std::string Osmivane::SrtReceiveStatusLines() const {
   if (!error.empty()) lines += "srt receive error: " + error + "\n";
   const std::string peer = r.Peer();
   if (!peer.empty()) lines += "srt peer: " + peer + "\n";
+  if (r.Running()) {
+    const int64_t lost = r.PacketsLost(), dropped = r.PacketsDropped();
+    lines += "srt packets: lost " + std::to_string(lost) + ", recovered " +
+             std::to_string(std::max<int64_t>(lost - dropped, 0)) + ", dropped " + std::to_string(dropped) + "\n";
+  }
   const std::string format = r.TrackFormat();
   if (!format.empty()) lines += "srt track: " + format + "\n";
   for (const srt::TrackListEntry& t : r.Tracks()) {

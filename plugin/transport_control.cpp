@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 
+#include "plugin/feed_name_registry.h"
 #include "plugin/osmivane.h"
 #include "transport/srt/srt_url.h"
 
@@ -56,6 +57,14 @@ const char* SrtSenderStatusWord(srt::SrtSenderStatus status) {
   return "unknown";
 }
 
+// The codec and its bitrate as the status line shows them: AAC at its
+// chosen or automatic rate, or 302M PCM.
+std::string SrtSendFormat(const srt::SrtSettings& s, int channels) {
+  if (s.codec == srt::kSrtPcm) return "PCM (SMPTE 302M)";
+  const int kbps = s.kbps > 0 ? s.kbps : (channels == 1 ? 96 : 192);
+  return "AAC " + std::to_string(kbps) + " kbps" + (s.kbps > 0 ? "" : " (auto)");
+}
+
 }  // namespace
 
 // Both receivers write the one receive ring, so both stops come before
@@ -79,18 +88,21 @@ void Osmivane::SyncReceivers() {
   if (playSrt) mSrtReceiver.Start(ReceiveSrtSettings(settings), IntValue(kReceiveSrtTrack));
 }
 
-// Publishes the track while "NDI" is on in Send mode and not bypassed. The
-// feed name is the host's track name for now; names taken on this computer
-// (by another program or another instance) get numbered by the sender.
+// Publishes the track while "NDI" is on in Send mode and not bypassed, under
+// a name no other instance of this process publishes; names taken elsewhere
+// on this computer get numbered by the sender itself.
 void Osmivane::SyncNdiSender() {
+  FeedNameRegistry& registry = FeedNameRegistry::Instance();
   if (IsOn(kNdi) && !IsOn(kBypass) && IntValue(kMode) != 1) {
     mNdiSender.SetRate(GetSampleRate());
     mNdiSender.SetLatency(Value(kNdiBuffer) / 1000.0);
-    mNdiSender.Start(FeedNameFromHost());
-    mNdiNameClash = false;
+    const std::string unique = registry.Claim(this, FeedNameFromHost());
+    mNdiSender.Start(unique);
+    mNdiNameClash.store(registry.IsContested(this));
   } else {
     if (mNdiSender.IsRunning()) mNdiSender.Stop();
-    mNdiNameClash = false;
+    registry.Remove(this);
+    mNdiNameClash.store(false);
   }
 }
 
@@ -123,13 +135,16 @@ std::string Osmivane::TransportStatusLines() const {
                      ", dropouts " + std::to_string(mNdiSender.Dropouts()) +
                      ", network name \"" + mNdiSender.SourceName() + "\"";
   if (mNdiSender.NameNumbered()) line += " (numbered)";
+  if (NdiNameClash()) line += " (track name shared with another instance)";
   const std::string error = mNdiSender.Error();
   if (!error.empty() && (status == ndi::kNdiSendUnavailable || status == ndi::kNdiSendRetrying))
     line += ", error \"" + error + "\"";
   line += "\n";
 
+  const srt::SrtSettings srt = mSrtSender.Settings();
   line += "srt sender: " + std::string(SrtSenderStatusWord(mSrtSender.Status())) + ", peer \"" + mSrtSender.Peer() +
-          "\", dropouts " + std::to_string(mSrtSender.Dropouts());
+          "\", " + SrtSendFormat(srt, mSrtSender.Tap().Channels()) + ", latency " + std::to_string(srt.latency) +
+          " ms, dropouts " + std::to_string(mSrtSender.Dropouts());
   const std::string srtError = mSrtSender.Error();
   if (!srtError.empty()) line += ", error \"" + srtError + "\"";
   return line + "\n";

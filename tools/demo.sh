@@ -1,23 +1,73 @@
 #!/usr/bin/env bash
-# The demo: loads the built module in the headless host, plays a generated
-# tone through it and writes what comes out to a WAV file.
+# The demo: Osmivane's main job end to end on this computer. One headless
+# host plays a tone (or the WAV file given) through the module in Send mode,
+# sending it over SRT and NDI at once; a second host plays the stream into
+# its track in Receive mode and writes what it plays to a WAV file. Three
+# rounds: SRT with AAC, SRT with SMPTE 302M, NDI. Both print their status
+# once a second; a summary compares what was received with what was sent.
+#
+#   tools/demo.sh [BUILD_DIR] [INPUT.wav]      (make demo [INPUT=file.wav])
 set -euo pipefail
-build=${1:-build}
-host="$build/bin/osmivane-host"
-bundle="$build/Osmivane.vst3"
-out="$build/demo/osmivane-demo.wav"
-mkdir -p "$(dirname "$out")"
+build=$(cd "${1:-build}" && pwd)
+input=${2:-}
+dir="$build/demo"
+rm -rf "$dir"
+mkdir -p "$dir"
+source "$(dirname "$0")/demo-lib.sh"
 
-# Keep the update check on this machine.
-export QUORVELLAN_LICENCE_DIR="$build/demo/licences"
-export QUORVELLAN_UPDATES_URL="http://127.0.0.1:9/updates.json"
-export no_proxy=127.0.0.1
+latency=200     # ms, the SRT latency of both ends
+receive=5       # seconds each receiver runs
+signal="$dir/sent.wav"
+if [ -n "$input" ]; then
+  "$report" signal "$signal" --input "$input"
+  echo "== Sending $input (muted for 20 ms every 2 s, the delay markers)"
+else
+  "$report" signal "$signal" --tone 997 --level -12 --seconds 20
+  echo "== Sending a 997 Hz tone at -12 dBFS, stereo, 48 kHz (muted for 20 ms every 2 s, the delay markers)"
+fi
+port=$(free_udp_port)
+failed=0
+summary=()
 
-echo "== The module as a host sees it"
-"$host" info "$bundle" | sed -n 1,12p  # sed reads to the end: no SIGPIPE under pipefail
+round() {  # title
+  echo
+  echo "== $1"
+}
+
+# Round 1: SRT with AAC.
+round "SRT, AAC: sender listening on 127.0.0.1:$port, receiver calling it, latency $latency ms"
+start_sender "$signal" AAC "$latency" $((receive + 2)) "$dir/sender-aac.log"
+sleep 1
+run_receiver SRT "$latency" "$receive" "$dir/received-aac.wav" "$dir/receiver-aac.log"
+wait "$sender_pid" || failed=1
+echo "-- summary, SRT AAC"
+compare_round "$signal" "$dir/received-aac.wav" "$dir/sender-aac.log" "$dir/receiver-aac.log" \
+  $((latency + receive_buffer)) aac
+summary+=("SRT AAC: $result dropouts=$dropouts")
+
+# Rounds 2 and 3: one sender with 302M; the SRT receiver, then the NDI one.
+round "SRT, SMPTE 302M, then NDI from the same sender"
+start_sender "$signal" PCM "$latency" $((2 * receive + 4)) "$dir/sender-pcm.log"
+sleep 1
+run_receiver SRT "$latency" "$receive" "$dir/received-pcm.wav" "$dir/receiver-pcm.log"
+run_receiver NDI "$latency" "$receive" "$dir/received-ndi.wav" "$dir/receiver-ndi.log"
+wait "$sender_pid" || failed=1
+echo "-- summary, SRT 302M"
+compare_round "$signal" "$dir/received-pcm.wav" "$dir/sender-pcm.log" "$dir/receiver-pcm.log" \
+  $((latency + receive_buffer)) pcm
+summary+=("SRT 302M: $result dropouts=$dropouts")
+echo "-- summary, NDI"
+compare_round "$signal" "$dir/received-ndi.wav" "$dir/sender-pcm.log" "$dir/receiver-ndi.log" \
+  $((40 + receive_buffer)) ndi
+summary+=("NDI: $result dropouts=$dropouts")
+
 echo
-echo "== A 997 Hz tone through Osmivane in Send mode, stereo, 48 kHz, 3 s"
-"$host" run "$bundle" --rate 48000 --channels 2 --block 256 --tone 997 --seconds 3 \
-  --set Mode=Send --status-every 1 --output "$out"
-echo
-echo "wrote $out"
+echo "== Summary"
+for line in "${summary[@]}"; do
+  sed -E 's/result heard_s=([^ ]*) markers=([^ ]*) delay_ms=([^ ]*) hz=([^ ]*) level_db=([^ ]*) snr_db=([^ ]*)/\1 s played, delay \3 ms (\2 markers), \4 Hz, level \5 dB from the sent, SNR \6 dB,/; s/dropouts=/dropouts /; s/^/  /' <<<"$line"
+  case "$line" in *"dropouts=0") ;; *) failed=1 ;; esac
+  case "$line" in *"markers=0 "* | *"delay_ms=-1"*) failed=1 ;; *"heard_s="*) ;; *) failed=1 ;; esac
+done
+echo "  received WAV files: $dir/received-{aac,pcm,ndi}.wav"
+if [ "$failed" = 0 ]; then echo "  all audio received with zero dropouts"; else echo "  FAILED"; fi
+exit "$failed"

@@ -20,3 +20,5 @@ for b in "$build"/bench/*; do
   echo "== $(basename "$b")"
   "$b" --benchmark_min_time=0.2 --benchmark_repetitions=3 --benchmark_report_aggregates_only=true
 done
+echo "== end-to-end delay (two hosts over SRT on 127.0.0.1)"
+bash "$(dirname "$0")/../bench/end_to_end/end_to_end_delay.sh" "$build"

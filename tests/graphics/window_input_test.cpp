@@ -3,10 +3,6 @@
 // clipboard.
 
 #include <gtest/gtest.h>
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -17,9 +13,8 @@
 
 #include "platform/graphics/window/editor_window.h"
 #include "tests/graphics/graphics_fixture.h"
+#include "tests/support/run_while_pumping.h"
 #include "tests/support/xvfb_server.h"
-
-extern char** environ;
 
 namespace graphics_test {
 namespace {
@@ -68,30 +63,9 @@ class WindowInput : public testing::Test {
       std::this_thread::sleep_for(5ms);
     }
   }
-  // Runs a program while the window keeps answering the X server; its exit
-  // status. stdout goes to `out` when given.
+  // Runs a program while the window keeps answering the X server.
   int RunWhilePumping(const std::vector<std::string>& argv, const fs::path& out = {}) {
-    std::vector<char*> args;
-    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (!out.empty()) posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    pid_t pid = 0;
-    const int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) return -1;
-    int status = 0;
-    for (int i = 0; i < 2000; ++i) {
-      if (waitpid(pid, &status, WNOHANG) == pid) {
-        Pump(100ms);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-      }
-      Pump(5ms);
-    }
-    kill(pid, SIGKILL);
-    waitpid(pid, &status, 0);
-    return -1;
+    return osmivane::testing::RunWhilePumping(argv, [this](std::chrono::milliseconds d) { Pump(d); }, out);
   }
   int Xdotool(const std::vector<std::string>& args) {
     std::vector<std::string> argv{"xdotool"};

@@ -3,6 +3,8 @@
 // and restored through getState/setState, and clear failures.
 
 #include <gtest/gtest.h>
+
+#include <chrono>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -215,6 +217,22 @@ TEST_F(HostCli, IdleTimerRunsOnTheHostRunLoopAndStopsBeforeTeardown) {
   EXPECT_TRUE(Has(r.out, "host context asked for: IReaperHostApplication, IRunLoop\n")) << r.out;
   EXPECT_FALSE(Has(r.out, "idle timer ticks: 0\n")) << r.out;
   EXPECT_TRUE(Has(r.out, "torn down")) << r.out;  // no run-loop registration left behind
+}
+
+// Scripts line up two processes' timelines by the wall clock at frame 0.
+TEST_F(HostCli, APacedRunTellsTheWallClockAtItsFirstFrame) {
+  const double before = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+  const Result paced = Host({"run", OSMIVANE_BUNDLE_PATH, "--seconds", "0.1", "--realtime"});
+  const double after = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+  ASSERT_EQ(paced.exit, 0) << paced.err;
+  const std::string key = "audio started at wall clock ";
+  const size_t at = paced.out.find(key);
+  ASSERT_NE(at, std::string::npos) << paced.out;
+  const double start = std::atof(paced.out.c_str() + at + key.size());
+  EXPECT_GT(start, before);
+  EXPECT_LT(start, after - 0.1);  // the audio's 0.1 s came after it
+  const Result unpaced = Host({"run", OSMIVANE_BUNDLE_PATH, "--seconds", "0.1"});
+  EXPECT_FALSE(Has(unpaced.out, key)) << "only a paced run has a timeline to line up";
 }
 
 TEST_F(HostCli, ChannelContextAndReaperTrackChangeWhileRunning) {

@@ -3,6 +3,8 @@
 // the host's track name, and takes the host's rate.
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
 #include <thread>
 
 #include "tests/idle_work/ndi_transport_control.h"
@@ -45,6 +47,58 @@ TEST_F(NdiSenderControl, PublishesTheTrackNameAndFollowsARename) {
   for (int i = 0; i < 500 && plugin_->NdiSendTransport().SourceName() != "TEST (Choir)"; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_EQ(plugin_->NdiSendTransport().SourceName(), "TEST (Choir)");
+}
+
+}  // namespace
+}  // namespace osmivane
+
+namespace osmivane {
+namespace {
+
+// Two instances in one process on tracks of the same name.
+class TwoInstances : public testing::NdiTransportControl {
+ protected:
+  void Publish(Osmivane& p, const std::string& track) {
+    p.GetParam(kNdi)->Set(1);
+    p.GetParam(kMode)->Set(0);
+    p.SetChannelContext(testing::Channel(track, 2));
+    p.OnIdle();
+  }
+  std::unique_ptr<Osmivane> second_ = std::make_unique<Osmivane>(iplug::InstanceInfo{});
+  void TearDown() override {
+    second_.reset();
+    NdiTransportControl::TearDown();
+  }
+};
+
+TEST_F(TwoInstances, TheSameTrackNameGivesUniqueFeedNamesAndFlagsTheClash) {
+  Publish(*plugin_, "Drums");
+  Publish(*second_, "Drums");
+  EXPECT_EQ(plugin_->NdiSendTransport().FeedName(), "Drums");
+  EXPECT_EQ(second_->NdiSendTransport().FeedName(), "Drums 2");
+  plugin_->OnIdle();
+  EXPECT_TRUE(plugin_->NdiNameClash());
+  EXPECT_TRUE(second_->NdiNameClash());
+
+  Publish(*plugin_, "Bass");
+  second_->OnIdle();
+  EXPECT_EQ(plugin_->NdiSendTransport().FeedName(), "Bass");
+  EXPECT_EQ(second_->NdiSendTransport().FeedName(), "Drums 2") << "the second keeps its name";
+  EXPECT_FALSE(plugin_->NdiNameClash());
+  EXPECT_FALSE(second_->NdiNameClash());
+}
+
+TEST_F(TwoInstances, StoppingOrDestroyingAnInstanceFreesItsName) {
+  Publish(*plugin_, "Drums");
+  Publish(*second_, "Drums");
+  second_->GetParam(kNdi)->Set(0);
+  second_->OnIdle();
+  EXPECT_FALSE(second_->NdiNameClash());
+  plugin_->OnIdle();
+  EXPECT_FALSE(plugin_->NdiNameClash());
+  plugin_.reset();
+  Publish(*second_, "Drums");
+  EXPECT_EQ(second_->NdiSendTransport().FeedName(), "Drums") << "the destroyed instance's entry is gone";
 }
 
 }  // namespace

@@ -53,7 +53,9 @@ run options:
   --silence                play silence (the default)
   --seconds S              length (default: the input file's, else 1)
   --realtime               pace blocks at the sample rate (needed for
-                           streaming); otherwise run as fast as possible
+                           streaming); otherwise run as fast as possible.
+                           The run ends with "audio started at wall clock
+                           T s", the system clock at frame 0
   --offline                process mode offline (kOffline) instead of realtime
   --in-place               give the plug-in the same buffers for in and out
   --output WAV             write the output as 32-bit float

@@ -208,6 +208,10 @@ class Run {
   int64_t mProcessed = 0;
   std::string mAudioError;
   bool mStoppedEarly = false;  // written by the audio thread, read after join
+  // The wall clock at frame 0 of a paced run, in seconds since the epoch:
+  // scripts compare two processes' timelines by it. Written by the audio
+  // thread, read after join.
+  double mAudioStartWall = 0.0;
 };
 
 bool Run::PrepareSource() {
@@ -615,6 +619,8 @@ void Run::ProcessBlock(int64_t start, int32_t frames, size_t& nextEvent, size_t&
 void Run::AudioThread() {
   pthread_setname_np(pthread_self(), "audio");
   const auto begin = std::chrono::steady_clock::now();
+  mAudioStartWall =
+      std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
   size_t nextEvent = 0;
   size_t nextStatus = 0;
   for (int64_t start = 0; start < mTotalFrames && mAudioError.empty();) {
@@ -715,6 +721,11 @@ int Run::Execute() {
   }
   if (mOptions.linger > 0.0) RunLoopFor(*mRunLoop, mOptions.linger);
   if (mStoppedEarly) mConsole.Line("stopped by a signal");
+  if (mOptions.realtime) {
+    char wall[64];
+    std::snprintf(wall, sizeof wall, "%.6f", mAudioStartWall);
+    mConsole.Line(std::string("audio started at wall clock ") + wall + " s");
+  }
   mConsole.Line("processed " + std::to_string(mProcessed) + " frames (" +
                 Seconds(static_cast<double>(mProcessed) / mRate) + " s) in " + std::to_string(mBlocks) + " blocks");
   PrintParams("after");

@@ -226,6 +226,7 @@ class SrtReceiver::Worker {
       mR.mSourceRate.store(mStream.Rate());
     }
     if (mNow >= mNextBitrate) MeasureBitrates();
+    if (mNow >= mNextLossCount) CountLosses();
     const auto& tracks = mDemuxer.Tracks();
     const bool chosenExists = mChosen >= 1 && mChosen <= static_cast<int>(tracks.size());
     if (mNow >= mNextList) Publish(chosenExists);
@@ -301,7 +302,23 @@ class SrtReceiver::Worker {
     mRetryTime = mNow + kRetrySeconds;
   }
 
+  // libsrt's counts of the connection's packets: found missing, and given
+  // up as too late (the rest came back through retransmission). Added to the
+  // counts of the connections before it.
+  void CountLosses() {
+    mNextLossCount = mNow + 1.0;
+    SRT_TRACEBSTATS perf{};
+    if (srt_bstats(mData, &perf, 0) != 0) return;
+    mLost = std::max<int64_t>(perf.pktRcvLossTotal, 0);
+    mDropped = std::max<int64_t>(perf.pktRcvDropTotal, 0);
+    mR.mPacketsLost.store(mLostBefore + mLost);
+    mR.mPacketsDropped.store(mDroppedBefore + mDropped);
+  }
+
   void CloseConnection() {
+    if (mData != SRT_INVALID_SOCK && mConnected) CountLosses();
+    mLostBefore += std::exchange(mLost, 0);
+    mDroppedBefore += std::exchange(mDropped, 0);
     if (mData != SRT_INVALID_SOCK) srt_close(mData);
     mData = SRT_INVALID_SOCK;
     mConnected = false;
@@ -345,6 +362,9 @@ class SrtReceiver::Worker {
   std::map<uint16_t, uint64_t> mBytesAt;
   std::map<uint16_t, int> mKbps;
   double mNextBitrate = 0;
+  double mNextLossCount = 0;
+  int64_t mLost = 0, mDropped = 0;              // the open connection's counts
+  int64_t mLostBefore = 0, mDroppedBefore = 0;  // the closed ones' since Start
   double mNextList = 0;
   std::array<uint8_t, kMessageSize> mMessage{};
   std::chrono::steady_clock::time_point mStart;
@@ -368,6 +388,8 @@ void SrtReceiver::Start(const SrtSettings& settings, int track) {
   }
   if (mRunning.load()) return;
   SetStatus(settings.mode == kSrtListener ? kSrtRecvWaiting : kSrtRecvCalling);
+  mPacketsLost.store(0);
+  mPacketsDropped.store(0);
   mRunning.store(true);
   mThread = std::thread([this] { Run(); });
 }

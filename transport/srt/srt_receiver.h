@@ -17,8 +17,8 @@
 // - libsrt's threads run the listener's accept hook, which reads only the
 //   worker's ListenGate.
 // The mutex guards the settings with their generation, the error, peer,
-// track format, track codec and track list; status, source rate and chosen
-// track are atomics. The worker never blocks: sockets are non-blocking and
+// track format, track codec and track list; status, source rate, chosen
+// track and the packet counts are atomics. The worker never blocks: sockets are non-blocking and
 // names are looked up asynchronously, so Stop returns within one pass.
 
 #include <atomic>
@@ -75,6 +75,11 @@ class SrtReceiver {
   int32_t Channels() const { return mSource->srtTrackChannels.load(); }
   int32_t StreamGeneration() const { return mSource->srtStreamGeneration.load(); }
   int32_t ChosenTrack() const { return mChosenTrack.load(); }
+  // Since the worker started, updated once a second: data packets found
+  // missing, and those given up as too late to play. Missing minus given up
+  // is what retransmission recovered.
+  int64_t PacketsLost() const { return mPacketsLost.load(); }
+  int64_t PacketsDropped() const { return mPacketsDropped.load(); }
 
   std::string Peer() const;
   std::string Error() const;
@@ -107,6 +112,8 @@ class SrtReceiver {
   std::atomic<int32_t> mStatus{kSrtRecvIdle};
   std::atomic<int32_t> mSourceRate{0};
   std::atomic<int32_t> mChosenTrack{1};
+  std::atomic<int64_t> mPacketsLost{0};
+  std::atomic<int64_t> mPacketsDropped{0};
   mutable std::mutex mMutex;
   SrtSettings mSettings;
   uint64_t mSettingsGeneration = 0;

@@ -1,0 +1,91 @@
+# Shared by the demo (tools/demo.sh) and the end-to-end benchmark
+# (bench/end_to_end/end_to_end_delay.sh): two headless hosts on this
+# computer, one sending a test signal over SRT and NDI at once, the other
+# receiving one of them and writing what it plays to a WAV file. Source it
+# after setting `build` (an absolute build folder) and `dir` (a fresh work
+# folder); every address is 127.0.0.1.
+
+host="$build/bin/osmivane-host"
+report="$build/bin/osmivane-demo-report"
+bundle="$build/Osmivane.vst3"
+receive_buffer=80  # ms, the plug-in's default "Receive buffer"
+# A command both hosts run under (the soak: `ip netns exec NAME`); none here.
+run_in=()
+status_every=1
+
+# Plug-in instances keep their update check and their NDI feeds on this
+# computer, as the test fixtures do.
+export QUORVELLAN_LICENCE_DIR="$dir/licences"
+export QUORVELLAN_UPDATES_URL="http://127.0.0.1:9/updates.json"
+export OSMIVANE_NDI_REGISTRY="$dir/ndi"
+export OSMIVANE_NDI_MACHINE=DEMO
+export no_proxy=127.0.0.1
+mkdir -p "$OSMIVANE_NDI_REGISTRY"
+
+free_udp_port() { "$report" free-port; }
+
+# One line a second per process from the host's status lines: the transport
+# states, peer, codec and bitrate, buffer, drift and dropouts.
+status_digest() {  # who
+  awk -v who="$1" '
+    function flush() { if (line != "") printf "  %-8s %5ss  %s\n", who, int(t), line; line = ""; fflush() }
+    /^status / {
+      if ($2 != t) { flush(); t = $2 }
+      text = $0; sub(/^status [0-9.]+ /, "", text)
+      split(text, kv, ": "); key = kv[1]; value = substr(text, length(key) + 3)
+      if (who == "sender") {
+        if (key == "ndi sender") add("NDI " value)
+        else if (key == "srt sender") add("SRT " value)
+      }
+      else if (key == "srt receive" && value != "idle") add("SRT " value)
+      else if (key == "ndi receive" && value != "idle") add("NDI " value)
+      else if (key == "srt peer") add("peer " value)
+      else if (key == "srt track") add(value)
+      else if (key == "ndi source" && value !~ /^0 Hz/) add(value)
+      else if (key == "receive buffer") add("buffer " value)
+      else if (key == "receive drift") add("drift " value)
+      else if (key == "receive dropouts") add("dropouts " value)
+      else if (key == "srt packets") add("packets " value)
+    }
+    function add(s) { line = line == "" ? s : line ", " s }
+    END { flush() }'
+}
+
+wall_start() { sed -n 's/^audio started at wall clock \([0-9.]*\) s$/\1/p' "$1"; }
+last_status() { grep "^status [0-9.]* $2: " "$1" | tail -n 1 | sed "s/^status [0-9.]* $2: //"; }
+
+# Starts the sender in the background: the signal in Send mode, SRT as a
+# listener on $port with the codec and latency given, and NDI. Sets
+# sender_pid.
+start_sender() {  # signal codec latency seconds log
+  "${run_in[@]}" "$host" run "$bundle" --realtime --block 256 --input "$1" --seconds "$4" \
+    --track-name "Osmivane demo" --set Mode=Send --set NDI=on --set SRT=on --set "SRT mode=Listener" \
+    --set "SRT port=$port" --set "SRT codec=$2" --set "SRT latency=$3" --status-every "$status_every" 2>&1 |
+    tee "$5" | status_digest sender &
+  sender_pid=$!
+}
+
+# Runs the receiver in the foreground for `seconds`: from SRT (calling the
+# sender) or from NDI (the sender's feed), writing what it plays (not when
+# out is -).
+run_receiver() {  # from latency seconds out log
+  local from=(--set "Receive from=SRT" --set "Receive SRT port=$port" --set "Receive SRT latency=$2"
+              --text recv-srt-host=127.0.0.1)
+  [ "$1" = NDI ] && from=(--set "Receive from=NDI" --text "recv-ndi-source=DEMO (Osmivane demo)")
+  local output=(--output "$4")
+  [ "$4" = - ] && output=()
+  "${run_in[@]}" "$host" run "$bundle" --realtime --block 256 --seconds "$3" --set Mode=Receive "${from[@]}" \
+    --status-every "$status_every" "${output[@]}" 2>&1 | tee "$5" | status_digest receiver
+}
+
+# Compares a receiver's WAV with the signal; prints the summary lines and
+# sets `result` (the report's "result ..." line) and `dropouts`.
+compare_round() {  # signal received sender_log receiver_log expected_ms aac|pcm|ndi
+  local out
+  dropouts=$(last_status "$4" "receive dropouts")
+  out=$("$report" compare "$1" "$2" --sent-start "$(wall_start "$3")" --received-start "$(wall_start "$4")" \
+    --expected-ms "$5" --path "$6") || true
+  grep -v '^result ' <<<"$out" || true
+  echo "  dropouts: ${dropouts:-unknown}"
+  result=$(grep '^result ' <<<"$out" || true)
+}
