@@ -66,5 +66,23 @@ TEST(FeedNameBinding, ReadsTheSenderAndTheHostTrack) {
                          "track a name of its own.");
 }
 
+// Two instances of this process on tracks of the same name: the registry
+// numbers the second and both editors warn of the clash.
+TEST(FeedNameBinding, TwoInstancesWithOneTrackNameBothWarnOfTheClash) {
+  Seeded first;
+  Seeded second;
+  for (Seeded* s : {&first, &second}) {
+    s->Param(kMode, 0).Param(kNdi, 1);
+    s->p.SetChannelContext(osmivane::testing::Channel("Vocals", 2));
+    s->p.OnIdle();
+  }
+  first.p.OnIdle();
+  const stream_panel::FeedName one = FeedNameBinding(first.p);
+  const stream_panel::FeedName two = FeedNameBinding(second.p);
+  EXPECT_EQ(two.warning, kClash);
+  EXPECT_NE(one.warning, "") << "the first instance is told too";
+  EXPECT_NE(one.name, two.name);
+}
+
 }  // namespace
 }  // namespace osmivane::editor_texts_test
