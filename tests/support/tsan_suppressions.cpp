@@ -4,11 +4,14 @@
 // collector destroying a socket whose mutex a sending thread last used (also
 // its receive buffer, whose drift mutex the receiving side last used). All lie
 // wholly in the library's own threads and locks; our code only enters them
-// through the public calls. Read only by ThreadSanitizer builds (exported,
+// through the public calls. Likewise Mesa's software GL driver (swrast), whose
+// own worker threads share its mutexes with the drawing thread. Read only by
+// ThreadSanitizer builds (exported,
 // since the runtime looks it up dynamically).
 extern "C" __attribute__((visibility("default"))) const char* __tsan_default_suppressions() {
   return "deadlock:srt::CRcvQueue::setListener\n"
          "race:srt::CUDT::~CUDT\n"
          "race:srt::CUDTSocket::~CUDTSocket\n"
-         "race:srt::CRcvBufferNew::~CRcvBufferNew\n";
+         "race:srt::CRcvBufferNew::~CRcvBufferNew\n"
+         "race:swrast_dri.so\n";
 }
