@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <sstream>
@@ -124,6 +125,18 @@ class HostEditor : public ::testing::Test {
     X("mousemove_relative -- " + std::to_string(dx) + " " + std::to_string(dy));
     std::this_thread::sleep_for(60ms);
   }
+  // The window's width once it reaches `expected` (within a pixel), or after
+  // two seconds whatever it is: a slow build (a sanitizer) resizes late, not
+  // differently.
+  int SettledWidth(int expected) {
+    const auto end = std::chrono::steady_clock::now() + 2s;
+    int width = Geometry().first;
+    while (std::abs(width - expected) > 1 && std::chrono::steady_clock::now() < end) {
+      std::this_thread::sleep_for(20ms);
+      width = Geometry().first;
+    }
+    return width;
+  }
 
   std::unique_ptr<XvfbServer> mServer;
   std::unique_ptr<ChildProcess> mHost;
@@ -143,17 +156,18 @@ TEST_F(HostEditor, GripDragMovesTheEdgeWithThePointerAtScalesOneAndTwo) {
   PressGrip();
   for (int step = 1; step <= 8; ++step) {
     MoveBy(25, 10);
-    EXPECT_NEAR(Geometry().first, 880 + 25 * step, 1) << step;
+    EXPECT_NEAR(SettledWidth(880 + 25 * step), 880 + 25 * step, 1) << step;
   }
   EXPECT_EQ(LastViewSize(), Geometry());
   MoveBy(2000, 2000);  // to the largest size, scale 2
+  SettledWidth(1760);
   EXPECT_EQ(Geometry(), (std::pair<int, int>{1760, 1124}));
   X("mouseup 1");
   EXPECT_EQ(LastViewSize(), (std::pair<int, int>{1760, 1124}));
   PressGrip();
   for (int step = 1; step <= 6; ++step) {
     MoveBy(-30, -40);  // the larger of the two movements drives the size
-    EXPECT_NEAR(Geometry().first, 1760 - 30 * step, 1) << step;
+    EXPECT_NEAR(SettledWidth(1760 - 30 * step), 1760 - 30 * step, 1) << step;
   }
   X("mouseup 1");
   EXPECT_EQ(LastViewSize(), Geometry());
