@@ -177,12 +177,14 @@ TEST_F(HostEditor, LimitsHoldAndDoubleClickReturnsToTheBaseSize) {
   PressGrip();
   MoveBy(-3000, -3000);
   X("mouseup 1");
+  SettledWidth(660);
   EXPECT_EQ(Geometry(), (std::pair<int, int>{660, 422}));
   EXPECT_EQ(LastViewSize(), (std::pair<int, int>{660, 422}));
   const double s = 660.0 / 880.0;
   X("mousemove --window " + mWindow + " " + std::to_string(static_cast<int>(872 * s)) + " " +
     std::to_string(static_cast<int>(554 * s)));
   X("click --repeat 2 --delay 80 1");
+  SettledWidth(880);
   EXPECT_EQ(Geometry(), (std::pair<int, int>{880, 562}));
   EXPECT_EQ(LastViewSize(), (std::pair<int, int>{880, 562}));
 }
