@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <string>
 #include <strings.h>
@@ -34,8 +35,21 @@ bool OpenURL(const char* url) {
   std::string arg(url);
   char program[] = "xdg-open";
   char* argv[] = {program, arg.data(), nullptr};
+  // The browser starts with no signal blocked and default dispositions, whatever
+  // the host's threads have set up for themselves.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t none;
+  sigemptyset(&none);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  sigset_t all;
+  sigfillset(&all);
+  posix_spawnattr_setsigdefault(&attributes, &all);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
   pid_t pid = 0;
-  if (posix_spawnp(&pid, program, nullptr, nullptr, argv, environ) != 0) return false;
+  const int spawned = posix_spawnp(&pid, program, nullptr, &attributes, argv, environ);
+  posix_spawnattr_destroy(&attributes);
+  if (spawned != 0) return false;
   // Reaped off the UI thread; xdg-open hands over to the browser and exits.
   // The reaper may outlive the editor and even the host's hold on the module,
   // so the module stays mapped for it.
