@@ -3,6 +3,7 @@
 // footer) and the body's (both stream-panel trees). Each style is made
 // afresh per build; controls copy what they take. No state; UI thread.
 
+#include "editor/controls/stream_panel_look.h"
 #include "platform/graphics/igraphics_types.h"
 #include "platform/graphics/kit/ivknob_control.h"
 
@@ -13,7 +14,7 @@ inline constexpr const char* kCondensedBold = "RobotoCondensed-Bold";
 
 inline constexpr iplug::IColor kWindowBackground{255, 10, 10, 10};
 inline constexpr iplug::IColor kBodyCard{255, 20, 20, 20};
-inline constexpr iplug::IColor kWarning{255, 255, 157, 46};
+inline constexpr iplug::IColor kWarning = stream_panel::kOrange;  // the panel's warning colour
 inline constexpr iplug::IColor kDivider{18, 250, 250, 250};
 inline constexpr iplug::IColor kKnobRing{36, 250, 250, 250};
 inline constexpr iplug::IColor kGrip{36, 250, 250, 250};
