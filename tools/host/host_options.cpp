@@ -115,10 +115,10 @@ The plug-in's message boxes are printed as "message box "TITLE": TEXT", a
 question with " -> yes" or " -> no" after it.
 
 SIGINT or SIGTERM stops the audio early; the output, the state and the
-teardown then happen as after a full run. Without --realtime, the audio waits at each --set-at, --change-at and
---status-every point until the main thread has handled it, so runs are
-repeatable; the plug-in's idle work (every transport with it) runs only in a
-paced run.
+teardown then happen as after a full run. Without --realtime, the audio
+waits at each --set-at, --change-at and --status-every point until the main
+thread has handled it, so runs are repeatable; the plug-in's idle work
+(every transport with it) runs only in a paced run.
 
 Exit status: 0 on success; 2 for a mistake on the command line (an unknown
 option, a value out of range, a parameter, value, class or channel count the
