@@ -24,10 +24,16 @@ mkdir -p "$OSMIVANE_NDI_REGISTRY"
 
 free_udp_port() { "$report" free-port; }
 
+# mawk, Debian's awk, fills its whole input buffer before it reads a line
+# unless told to read line by line: the sender's lines, read from a pipe,
+# would come out in blocks among the receiver's instead of in time order.
+line_awk=(awk)
+if awk -W version 2>&1 | grep -q mawk; then line_awk=(awk -W interactive); fi
+
 # One line a second per process from the host's status lines: the transport
 # states, peer, codec and bitrate, buffer, drift and dropouts.
 status_digest() {  # who
-  awk -v who="$1" '
+  "${line_awk[@]}" -v who="$1" '
     function flush() { if (line != "") printf "  %-8s %5ss  %s\n", who, int(t), line; line = ""; fflush() }
     /^status / {
       if ($2 != t) { flush(); t = $2 }

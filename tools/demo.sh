@@ -17,9 +17,12 @@ source "$(dirname "$0")/demo-lib.sh"
 
 latency=200     # ms, the SRT latency of both ends
 receive=5       # seconds each receiver runs
+# The second sender plays longest: both of its rounds, each receiver's start-up
+# and the gap between them. A shorter input would end in silence mid-round.
+longest_send=$((2 * receive + 4))
 signal="$dir/sent.wav"
 if [ -n "$input" ]; then
-  "$report" signal "$signal" --input "$input"
+  "$report" signal "$signal" --input "$input" --min-seconds "$longest_send"
   echo "== Sending $input (muted for 20 ms every 2 s, the delay markers)"
 else
   "$report" signal "$signal" --tone 997 --level -12 --seconds 20
@@ -47,7 +50,7 @@ summary+=("SRT AAC: $result dropouts=$dropouts")
 
 # Rounds 2 and 3: one sender with 302M; the SRT receiver, then the NDI one.
 round "SRT, SMPTE 302M, then NDI from the same sender"
-start_sender "$signal" PCM "$latency" $((2 * receive + 4)) "$dir/sender-pcm.log"
+start_sender "$signal" PCM "$latency" "$longest_send" "$dir/sender-pcm.log"
 sleep 1
 run_receiver SRT "$latency" "$receive" "$dir/received-pcm.wav" "$dir/receiver-pcm.log"
 run_receiver NDI "$latency" "$receive" "$dir/received-ndi.wav" "$dir/receiver-ndi.log"

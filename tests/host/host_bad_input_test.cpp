@@ -154,14 +154,14 @@ TEST_F(HostBadInput, NumbersAreCheckedAtTheEdgesOfTheirType) {
       {RunArgs({"--set-at", "1e300:Bypass=on"}), 2, "--set-at wants a time in seconds (0 .. 86400), not 1e+300"},
       {RunArgs({"--change-at", "9e18:name=x"}), 2, "--change-at wants a time in seconds (0 .. 86400)"},
       {RunArgs({"--set-at", "inf:Bypass=on"}), 2, "--set-at wants SECONDS:NAME=VALUE"},
-      {RunArgs({"--set-at", "5:Bypass=on"}), 1, "--set-at at 5.000 s is not before the end of the run (1.000 s)"},
-      {RunArgs({"--seconds", "2", "--change-at", "2:name=x"}), 1, "--change-at at 2.000 s is not before the end"},
+      {RunArgs({"--set-at", "5:Bypass=on"}), 2, "--set-at at 5.000 s is not before the end of the run (1.000 s)"},
+      {RunArgs({"--seconds", "2", "--change-at", "2:name=x"}), 2, "--change-at at 2.000 s is not before the end"},
       {RunArgs({"--status-every", "1e-300"}), 2, "--status-every wants an interval in seconds (0 .. 86400)"},
       {RunArgs({"--status-every", "1e300"}), 2, "--status-every wants an interval in seconds (0 .. 86400)"},
       {RunArgs({"--status-every", "nan"}), 2, "--status-every wants an interval in seconds"},
-      {RunArgs({"--status-every", "0.001"}), 1, "--status-every 0.001 s is shorter than a block (512 frames, 0.011 s)"},
+      {RunArgs({"--status-every", "0.001"}), 2, "--status-every 0.001 s is shorter than a block (512 frames, 0.011 s)"},
       {RunArgs({"--tone", "1e9"}), 2, "--tone wants a frequency in Hz above 0 and up to 768000"},
-      {RunArgs({"--tone", "30000"}), 1, "--tone 30000 Hz is above half the sample rate (48000 Hz)"},
+      {RunArgs({"--tone", "30000"}), 2, "--tone 30000 Hz is above half the sample rate (48000 Hz)"},
       {RunArgs({"--seconds", "nan"}), 2, "--seconds wants a length in seconds"},
       {RunArgs({"--seconds", "1e300"}), 2, "--seconds wants a length in seconds"},
       {RunArgs({"--lead-in", "-1"}), 2, "--lead-in wants a time in seconds"},
@@ -213,6 +213,37 @@ TEST_F(HostBadInput, EveryArgumentMistakeHasAMessage) {
       {{"run", Path("nothing.vst3")}, 1, "no such bundle: " + Path("nothing.vst3")},
       {{"--help"}, 0, "usage:"},
       {RunArgs({"--help"}), 0, "usage:"},
+  });
+}
+
+// A mistake in what was typed exits 2 whether the parser finds it or only
+// the module or the input file shows it; a run that cannot be carried out
+// exits 1.
+TEST_F(HostBadInput, MistakesOnTheCommandLineExitTwoFailedRunsOne) {
+  const std::string mono48 = WriteWav("mono48.wav", 48000);
+  const std::string stereo = Path("stereo48.wav");
+  ASSERT_EQ(WriteWavFile(stereo, WavAudio{48000, 2, std::vector<float>(960, 0.25f)}), "");
+  ExpectRows({
+      {RunArgs({"--set", "Mode=Foo"}), 2, "no value of \"Mode\" shows as \"Foo\""},
+      {RunArgs({"--set", "Volume=1"}), 2, "no parameter is named \"Volume\""},
+      {RunArgs({"--set", "99=1"}), 2, "no parameter has the index 99"},
+      {RunArgs({"--set", "SRT port=70000"}), 2, "70000 is outside the range of \"SRT port\""},
+      {RunArgs({"--set", "Mode=norm:2"}), 2, "is not a normalized value 0 .. 1"},
+      {RunArgs({"--set", "Mode"}), 2, "--set wants NAME=VALUE"},
+      {RunArgs({"--set-at", "0.5:Mode=Foo"}), 2, "no value of \"Mode\""},
+      {RunArgs({"--text", "srt-host=x"}), 2, "--text wants KEY=VALUE with a KEY of"},
+      {RunArgs({"--class", "Nope"}), 2, "the module has no audio class \"Nope\""},
+      {{"info", OSMIVANE_BUNDLE_PATH, "--class", "Nope"}, 2, "the module has no audio class \"Nope\""},
+      {{"info", OSMIVANE_BUNDLE_PATH, "--seconds", "1"}, 2, "unknown option --seconds for info"},
+      {RunArgs({"--channels", "3"}), 2, "the plug-in refuses 3 channels in and out"},
+      {RunArgs({"--rate", "44100", "--input", mono48}), 2, "the host does not resample"},
+      {RunArgs({"--channels", "1", "--input", stereo}), 2, "the input has 2 channels and the track 1"},
+      {RunArgs({"--input", mono48, "--set-at", "0.5:Bypass=on"}), 2, "is not before the end of the run (0.010 s)"},
+      {RunArgs({"--realtime", "--offline"}), 2, "--realtime and --offline exclude each other"},
+      {RunArgs({"--seconds", "86400", "--channels", "8", "--output", Path("big.wav")}), 2,
+       "the output would be larger than the 4 GiB a WAV file holds"},
+      {RunArgs({"--input", Path("missing.wav")}), 1, "cannot open " + Path("missing.wav")},
+      {{"info", Path("nothing.vst3")}, 1, "no such bundle: " + Path("nothing.vst3")},
   });
 }
 

@@ -235,6 +235,28 @@ TEST_F(HostCli, APacedRunTellsTheWallClockAtItsFirstFrame) {
   EXPECT_FALSE(Has(unpaced.out, key)) << "only a paced run has a timeline to line up";
 }
 
+// An unpaced run is over before the idle work has started a transport: the
+// host says so once, on standard error, and only when status lines are asked
+// for without pacing.
+TEST_F(HostCli, StatusLinesOfAnUnpacedRunSayOnceThatTransportsRunOnlyWhenPaced) {
+  const std::string note = "note: the plug-in's idle work, and so every transport, runs only in a paced run (--realtime)";
+  struct Case {
+    std::vector<std::string> extra;
+    int notes;
+  };
+  for (const Case& c : {Case{{"--status-every", "0.1"}, 1}, Case{{"--status-every", "0.1", "--realtime"}, 0},
+                        Case{{}, 0}}) {
+    std::vector<std::string> args = {"run", OSMIVANE_BUNDLE_PATH, "--seconds", "0.3", "--set", "Mode=Send"};
+    args.insert(args.end(), c.extra.begin(), c.extra.end());
+    const Result r = Host(args);
+    ASSERT_EQ(r.exit, 0) << r.err;
+    int found = 0;
+    for (size_t at = r.err.find(note); at != std::string::npos; at = r.err.find(note, at + 1)) ++found;
+    EXPECT_EQ(found, c.notes) << r.err;
+    EXPECT_FALSE(Has(r.out, note)) << r.out;
+  }
+}
+
 TEST_F(HostCli, ChannelContextAndReaperTrackChangeWhileRunning) {
   const Result r = Host({"run", OSMIVANE_BUNDLE_PATH, "--seconds", "0.3", "--track-name", "Bass", "--track-index",
                          "3", "--track-colour", "FF8000", "--reaper", "--reaper-track-name", "Vox",
@@ -356,18 +378,18 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         FailCase{"no_bundle", {"info", "/nonexistent/Nope.vst3"}, 1, "no such bundle"},
         FailCase{"not_a_module", {"run", "/etc/hostname"}, 1, "cannot load"},
-        FailCase{"missing_class", {"run", "BUNDLE", "--class", "Nope"}, 1, "no audio class \"Nope\""},
+        FailCase{"missing_class", {"run", "BUNDLE", "--class", "Nope"}, 2, "no audio class \"Nope\""},
         FailCase{"bad_option", {"run", "BUNDLE", "--frobnicate"}, 2, "unknown option --frobnicate"},
-        FailCase{"refused_channels", {"run", "BUNDLE", "--channels", "3"}, 1, "refuses 3 channels"},
-        FailCase{"stereo_only_module", {"run", FAKE_BUNDLE_PATH, "--channels", "4"}, 1, "refuses 4 channels"},
+        FailCase{"refused_channels", {"run", "BUNDLE", "--channels", "3"}, 2, "refuses 3 channels"},
+        FailCase{"stereo_only_module", {"run", FAKE_BUNDLE_PATH, "--channels", "4"}, 2, "refuses 4 channels"},
         FailCase{"empty_bundle_folder", {"info", "EMPTYBUNDLE"}, 1, "has no module"},
-        FailCase{"unknown_parameter", {"run", "BUNDLE", "--set", "Volume=1"}, 1, "no parameter is named \"Volume\""},
-        FailCase{"unknown_text", {"run", "BUNDLE", "--set", "Mode=Sideways"}, 1, "no value of \"Mode\""},
-        FailCase{"out_of_range", {"run", "BUNDLE", "--set", "SRT port=70000"}, 1, "outside the range"},
+        FailCase{"unknown_parameter", {"run", "BUNDLE", "--set", "Volume=1"}, 2, "no parameter is named \"Volume\""},
+        FailCase{"unknown_text", {"run", "BUNDLE", "--set", "Mode=Sideways"}, 2, "no value of \"Mode\""},
+        FailCase{"out_of_range", {"run", "BUNDLE", "--set", "SRT port=70000"}, 2, "outside the range"},
         FailCase{"missing_state", {"run", "BUNDLE", "--load-state", "/nonexistent/state.bin"}, 1,
                  "cannot read the state file"},
         FailCase{"missing_input", {"run", "BUNDLE", "--input", "/nonexistent/in.wav"}, 1, "cannot open"},
-        FailCase{"rate_differs", {"run", "BUNDLE", "--rate", "44100", "--input", "IN48"}, 1, "does not resample"}),
+        FailCase{"rate_differs", {"run", "BUNDLE", "--rate", "44100", "--input", "IN48"}, 2, "does not resample"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

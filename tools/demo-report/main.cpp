@@ -1,8 +1,8 @@
 // osmivane-demo-report: makes the demo's test signal and compares what a
 // receiver played with what was sent.
 //
-//   osmivane-demo-report signal OUT.wav [--input WAV] [--tone HZ] [--level DB]
-//                               [--seconds S] [--rate R] [--channels C]
+//   osmivane-demo-report signal OUT.wav [--input WAV [--min-seconds S]] [--tone HZ]
+//                               [--level DB] [--seconds S] [--rate R] [--channels C]
 //   osmivane-demo-report compare SENT.wav RECEIVED.wav --sent-start T
 //                               --received-start T --expected-ms MS [--path aac|pcm|ndi]
 //   osmivane-demo-report free-port    (prints a free UDP port on 127.0.0.1)
@@ -11,7 +11,8 @@
 // and the end-to-end delay read off the markers, beside the delay the
 // settings ask for (--expected-ms); --path names what carried the audio
 // (SRT with AAC, SRT with 302M, or NDI). Its last line, "result key=value ...",
-// is for scripts.
+// is for scripts. signal refuses an --input shorter than --min-seconds with
+// one line (exit 1): the rounds would hear its end as silence.
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -37,8 +38,8 @@ namespace {
 int Usage(const std::string& why) {
   std::fprintf(stderr, "osmivane-demo-report: %s\n", why.c_str());
   std::fprintf(stderr,
-               "usage: osmivane-demo-report signal OUT.wav [--input WAV] [--tone HZ] [--level DB] [--seconds S] "
-               "[--rate R] [--channels C]\n"
+               "usage: osmivane-demo-report signal OUT.wav [--input WAV [--min-seconds S]] [--tone HZ] [--level DB] "
+               "[--seconds S] [--rate R] [--channels C]\n"
                "       osmivane-demo-report compare SENT.wav RECEIVED.wav --sent-start T --received-start T "
                "--expected-ms MS [--path aac|pcm|ndi]\n"
                "       osmivane-demo-report free-port\n");
@@ -85,7 +86,7 @@ int Signal(int argc, char** argv) {
   if (argc < 3) return Usage("signal needs an output file");
   const std::string out = argv[2];
   std::string input;
-  double hz = 997.0, level = -12.0, seconds = 10.0, rate = 48000.0, channels = 2.0;
+  double hz = 997.0, level = -12.0, seconds = 10.0, rate = 48000.0, channels = 2.0, minSeconds = 0.0;
   for (int i = 3; i < argc; i += 2) {
     const std::string opt = argv[i];
     if (i + 1 >= argc) return Usage(opt + " needs a value");
@@ -100,6 +101,7 @@ int Signal(int argc, char** argv) {
     else if (opt == "--seconds") seconds = *v;
     else if (opt == "--rate") rate = *v;
     else if (opt == "--channels") channels = *v;
+    else if (opt == "--min-seconds") minSeconds = *v;
     else return Usage("unknown option " + opt);
   }
   host::WavAudio audio;
@@ -107,6 +109,12 @@ int Signal(int argc, char** argv) {
     host::WavReadResult read = host::ReadWavFile(input);
     if (!read.audio) return Usage(input + ": " + read.error);
     audio = std::move(*read.audio);
+    const double length = static_cast<double>(audio.Frames()) / audio.sampleRate;
+    if (length < minSeconds) {
+      std::fprintf(stderr, "osmivane-demo-report: %s is %.1f s long; the demo's rounds need at least %g s\n",
+                   input.c_str(), length, minSeconds);
+      return 1;
+    }
   } else {
     if (rate < 8000 || rate > 192000 || channels < 1 || channels > 8 || seconds <= 0 || seconds > 600)
       return Usage("rate, channels or seconds out of range");

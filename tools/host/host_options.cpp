@@ -115,10 +115,16 @@ The plug-in's message boxes are printed as "message box "TITLE": TEXT", a
 question with " -> yes" or " -> no" after it.
 
 SIGINT or SIGTERM stops the audio early; the output, the state and the
-teardown then happen as after a full run. Without --realtime, the audio waits at each --set-at, --change-at and
---status-every point until the main thread has handled it, so runs are
-repeatable. Exit status: 0 on success, 1 when the run fails, 2 on a usage
-error.
+teardown then happen as after a full run. Without --realtime, the audio
+waits at each --set-at, --change-at and --status-every point until the main
+thread has handled it, so runs are repeatable; the plug-in's idle work
+(every transport with it) runs only in a paced run.
+
+Exit status: 0 on success; 2 for a mistake on the command line (an unknown
+option, a value out of range, a parameter, value, class or channel count the
+plug-in does not have, a time past the end of the run, a --rate or
+--channels that does not fit the input file); 1 when the run fails (a
+bundle, module or file that cannot be used, a plug-in that refuses).
 )usage";
 }
 

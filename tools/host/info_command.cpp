@@ -92,9 +92,12 @@ int RunInfoCommand(const InfoOptions& options, Console& console) {
     PrintParameters(*instance, ci.name, console);
   }
   if (!any) {
-    console.Error(options.className.empty() ? "the module has no audio module class"
-                                            : "the module has no audio class \"" + options.className + "\"");
-    return 1;
+    if (options.className.empty()) {
+      console.Error("the module has no audio module class");
+      return 1;
+    }
+    console.Error("the module has no audio class \"" + options.className + "\"");
+    return 2;  // a mistake on the command line
   }
   module->SetHostContext(nullptr);
   return status;

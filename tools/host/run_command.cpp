@@ -171,6 +171,13 @@ class Run {
     mConsole.Error(error);
     return false;
   }
+  // A mistake on the command line: an option this module, this input file
+  // or this run cannot take. It exits 2, as the usage says; a run that
+  // fails for any other reason exits 1.
+  bool Mistake(const std::string& error) {
+    mFailure = 2;
+    return Fail(error);
+  }
 
   const RunOptions& mOptions;
   Console& mConsole;
@@ -195,6 +202,7 @@ class Run {
   std::vector<TimedEvent> mStatusEvents;  // by frame
   std::vector<std::pair<v3_param_id, double>> mInitial;  // --set, also given to the first block
   bool mNoStatusNoted = false;
+  int mFailure = 1;  // the exit status when Prepare fails
 
   // audio thread
   WavAudio mOutput;
@@ -220,13 +228,13 @@ bool Run::PrepareSource() {
     if (!read.audio) return Fail(read.error);
     mInputFile = std::move(read.audio);
     if (mOptions.rate && *mOptions.rate != mInputFile->sampleRate) {
-      return Fail("the input is at " + std::to_string(mInputFile->sampleRate) + " Hz and the run at " +
+      return Mistake("the input is at " + std::to_string(mInputFile->sampleRate) + " Hz and the run at " +
                   FormatNumber(*mOptions.rate) + " Hz; the host does not resample");
     }
     mRate = mInputFile->sampleRate;
     mChannels = mOptions.channels.value_or(mInputFile->channels);
     if (mInputFile->channels > mChannels) {
-      return Fail("the input has " + std::to_string(mInputFile->channels) + " channels and the track " +
+      return Mistake("the input has " + std::to_string(mInputFile->channels) + " channels and the track " +
                   std::to_string(mChannels));
     }
   } else {
@@ -238,9 +246,11 @@ bool Run::PrepareSource() {
   mTotalFrames = std::llround(seconds * mRate);
   const uint64_t bytes = static_cast<uint64_t>(mTotalFrames) * static_cast<uint64_t>(mChannels) * 4;
   if ((!mOptions.output.empty() || !mOptions.saveInput.empty()) && bytes > kMaxWavBytes) {
-    return Fail("the output would be larger than the 4 GiB a WAV file holds");
+    return Mistake("the output would be larger than the 4 GiB a WAV file holds");
   }
-  if (std::string problem = RunLimitsProblem(mOptions, mRate, mTotalFrames); !problem.empty()) return Fail(problem);
+  if (std::string problem = RunLimitsProblem(mOptions, mRate, mTotalFrames); !problem.empty()) {
+    return Mistake(problem);
+  }
   if (mOptions.source == RunOptions::kTone) {
     mSource = AudioSource::Tone(mOptions.toneHz, mOptions.toneDb, mRate);
   } else if (mInputFile) {
@@ -255,8 +265,8 @@ bool Run::Prepare() {
   if (!mModule) return Fail(error);
   mClass = mModule->FindAudioClass(mOptions.className);
   if (mClass == nullptr) {
-    return Fail(mOptions.className.empty() ? "the module has no audio module class"
-                                           : "the module has no audio class \"" + mOptions.className + "\"");
+    if (mOptions.className.empty()) return Fail("the module has no audio module class");
+    return Mistake("the module has no audio class \"" + mOptions.className + "\"");
   }
   if (!PrepareSource()) return false;
 
@@ -269,7 +279,9 @@ bool Run::Prepare() {
   mModule->SetHostContext(mHost->Interface());
   mInstance = PluginInstance::Create(*mModule, *mClass, *mHost, *mHandler, error);
   if (!mInstance) return Fail(error);
-  if (!mInstance->SetChannels(mChannels, error)) return Fail(error);
+  // A count typed with --channels that the plug-in refuses is a mistake on
+  // the command line; the count of an input file is the file's.
+  if (!mInstance->SetChannels(mChannels, error)) return mOptions.channels ? Mistake(error) : Fail(error);
   if (!mInstance->SetupProcessing(mRate, mOptions.block, mOptions.offline, error)) return Fail(error);
 
   mTrack.name = mOptions.trackName;
@@ -312,7 +324,7 @@ bool Run::ApplyTexts() {
   const bool ok = EditStateTexts(chunk, edited, [&](SendSettings& send, ReceiveSettings& receive) {
     for (const ParamSetting& t : mOptions.texts) SetStateText(t.name, t.value, send, receive);
   });
-  if (!ok) return Fail("the plug-in's state holds no text settings that --text can change");
+  if (!ok) return Mistake("the plug-in's state holds no text settings that --text can change");
   if (!mInstance->SetState({edited.GetData(), edited.GetData() + edited.Size()}, error)) return Fail(error);
   for (const ParamSetting& t : mOptions.texts) {
     // Passphrases are secrets: the console shows only that one was set.
@@ -325,9 +337,9 @@ bool Run::ApplyTexts() {
 bool Run::ApplySettings() {
   for (const ParamSetting& s : mOptions.sets) {
     const ParamLookup p = FindParameter(*mInstance, s.name);
-    if (!p.param) return Fail(p.error);
+    if (!p.param) return Mistake(p.error);
     const ValueLookup v = ResolveValue(*mInstance, *p.param, s.value);
-    if (!v.normalized) return Fail(v.error);
+    if (!v.normalized) return Mistake(v.error);
     mInstance->SetNormalized(p.param->id, *v.normalized);
     mInitial.emplace_back(p.param->id, *v.normalized);
     mConsole.Line("set " + std::to_string(p.param->index) + " " + Quoted(p.param->name) + " = " +
@@ -344,9 +356,9 @@ bool Run::ScheduleEvents() {
     e.frame = std::llround(c.seconds * mRate);
     if (c.kind == TimedChange::kParam) {
       const ParamLookup p = FindParameter(*mInstance, c.param.name);
-      if (!p.param) return Fail(p.error);
+      if (!p.param) return Mistake(p.error);
       const ValueLookup v = ResolveValue(*mInstance, *p.param, c.param.value);
-      if (!v.normalized) return Fail(v.error);
+      if (!v.normalized) return Mistake(v.error);
       e.kind = TimedEvent::kParam;
       e.id = p.param->id;
       e.normalized = *v.normalized;
@@ -686,8 +698,13 @@ bool Run::Finish() {
 }
 
 int Run::Execute() {
-  if (!Prepare()) return 1;
+  if (!Prepare()) return mFailure;
   PrintPlan();
+  if (mOptions.statusEvery && !mOptions.realtime) {
+    // An unpaced run is over before the host's run loop has ticked much, so
+    // the status lines would show transports that never started.
+    mConsole.Error("note: the plug-in's idle work, and so every transport, runs only in a paced run (--realtime)");
+  }
   if (!RunPresetActions()) return 1;
   PrintParams("before");
   if (mOptions.leadIn > 0.0) RunLoopFor(*mRunLoop, mOptions.leadIn);
@@ -756,7 +773,7 @@ int Run::TearDown() {
 }
 
 int Run::Snapshot() {
-  if (!Prepare()) return 1;
+  if (!Prepare()) return mFailure;
   std::string error;
   if (mOptions.listControls) {
     std::string list;
