@@ -400,6 +400,23 @@ void IGraphics::Resize(int width, int height, float scale, bool needsPlatformRes
   if (mOnResized) mOnResized(WindowWidth(), WindowHeight());
 }
 
+void IGraphics::SetViewSize(int pixelWidth, int pixelHeight) {
+  if (pixelWidth == mViewWidth && pixelHeight == mViewHeight) return;
+  mViewWidth = std::max(0, pixelWidth);
+  mViewHeight = std::max(0, pixelHeight);
+  MarkRegionDirty(GetBounds());
+}
+
+ViewTransform IGraphics::GetViewTransform() const {
+  // Whole pixels, so the picture's edges stay as crisp as at the origin; a
+  // view smaller than the picture shows its top left part.
+  ViewTransform t;
+  t.offsetX = static_cast<float>(std::max(0, ViewWidth() - WindowWidth()) / 2);
+  t.offsetY = static_cast<float>(std::max(0, ViewHeight() - WindowHeight()) / 2);
+  t.scale = GetTotalScale();
+  return t;
+}
+
 void IGraphics::SetScreenScale(float scale) {
   if (scale > 0.0f && scale != mScreenScale) {
     mScreenScale = scale;
@@ -419,8 +436,9 @@ IControl* IGraphics::ControlAt(float x, float y) const {
 }
 
 void IGraphics::Press(float px, float py, const IMouseMod& mod, bool dbl) {
-  const float x = px / GetTotalScale();
-  const float y = py / GetTotalScale();
+  const ViewTransform t = GetViewTransform();
+  const float x = t.ToBaseX(px);
+  const float y = t.ToBaseY(py);
   mLastPx = px;
   mLastPy = py;
   mMouseX = x;
@@ -444,8 +462,9 @@ void IGraphics::OnMouseDown(float px, float py, const IMouseMod& mod) { Press(px
 void IGraphics::OnMouseDblClick(float px, float py, const IMouseMod& mod) { Press(px, py, mod, true); }
 
 void IGraphics::OnMouseUp(float px, float py, const IMouseMod& mod) {
-  const float x = px / GetTotalScale();
-  const float y = py / GetTotalScale();
+  const ViewTransform t = GetViewTransform();
+  const float x = t.ToBaseX(px);
+  const float y = t.ToBaseY(py);
   IControl* c = mCapture;
   if (!c) return;
   c->OnMouseUp(x, y, mod);
@@ -457,13 +476,14 @@ void IGraphics::OnMouseUp(float px, float py, const IMouseMod& mod) {
 }
 
 void IGraphics::OnMouseMove(float px, float py, const IMouseMod& mod) {
-  const float x = px / GetTotalScale();
-  const float y = py / GetTotalScale();
+  const ViewTransform t = GetViewTransform();
+  const float x = t.ToBaseX(px);
+  const float y = t.ToBaseY(py);
   mMouseX = x;
   mMouseY = y;
   if (mCapture) {
-    const float dX = (px - mLastPx) / GetTotalScale();
-    const float dY = (py - mLastPy) / GetTotalScale();
+    const float dX = (px - mLastPx) / t.scale;
+    const float dY = (py - mLastPy) / t.scale;
     mLastPx = px;
     mLastPy = py;
     if (dX != 0.0f || dY != 0.0f) mCapture->OnMouseDrag(x, y, dX, dY, mod);
@@ -525,10 +545,20 @@ void IGraphics::Draw(const IRECT& requested) {
   NVGcontext* vg = Context();
   if (!vg) return;
   const IRECT region = mBackend->PreservesContents() ? requested : GetBounds().GetPadded(kClipGrowth);
-  mBackend->BeginFrame(WindowWidth(), WindowHeight());
+  const ViewTransform t = GetViewTransform();
+  mBackend->BeginFrame(ViewWidth(), ViewHeight());
   nvgResetTransform(vg);
-  nvgScale(vg, GetTotalScale(), GetTotalScale());
   nvgResetScissor(vg);
+  if (region.L <= 0.0f && region.T <= 0.0f && region.R >= static_cast<float>(mWidth) &&
+      region.B >= static_cast<float>(mHeight)) {
+    // A whole picture: the bands of a view larger than it go black too.
+    nvgBeginPath(vg);
+    nvgRect(vg, 0.0f, 0.0f, static_cast<float>(ViewWidth()), static_cast<float>(ViewHeight()));
+    nvgFillColor(vg, nvgRGBA(0, 0, 0, 255));
+    nvgFill(vg);
+  }
+  nvgTranslate(vg, t.offsetX, t.offsetY);
+  nvgScale(vg, t.scale, t.scale);
   nvgScissor(vg, region.L, region.T, region.W(), region.H());
   // What lies under the region is drawn again from the bottom up.
   nvgBeginPath(vg);

@@ -8,10 +8,14 @@
 // attach order; the popup menu, text entry and message box are drawn over
 // them in the window itself.
 //
-// Pointer events arrive in window pixels and are handed to controls in base
-// units (pixels / draw scale / screen scale). A press captures the control
-// under it until the release; capture survives a Resize, so a grip can drag
-// continuously. UI thread only.
+// The view is the surface the editor is shown in, in pixels: the window as
+// the host sized it. The picture (the base size times the total scale) sits
+// centred in it, in whole pixels, when the host's size breaks the editor's
+// aspect; one ViewTransform places the picture for drawing and maps every
+// pointer event back to base units, so a click lands where its control is
+// drawn at any size. A press captures the control under it until the
+// release; capture survives a Resize, so a grip can drag continuously. UI
+// thread only.
 
 #include <cstdint>
 #include <functional>
@@ -47,6 +51,17 @@ struct DrawCall {
   float angle1 = 0.0f;
   float angle2 = 0.0f;
   EAlign align = EAlign::Center;
+};
+
+// View pixels to base units and back: x = (px - offsetX) / scale.
+struct ViewTransform {
+  float offsetX = 0.0f;
+  float offsetY = 0.0f;
+  float scale = 1.0f;
+  float ToBaseX(float px) const { return (px - offsetX) / scale; }
+  float ToBaseY(float py) const { return (py - offsetY) / scale; }
+  float ToViewX(float x) const { return x * scale + offsetX; }
+  float ToViewY(float y) const { return y * scale + offsetY; }
 };
 
 class IGraphics {
@@ -140,10 +155,16 @@ class IGraphics {
   int WindowWidth() const;
   int WindowHeight() const;
   IRECT GetBounds() const { return {0.0f, 0.0f, static_cast<float>(mWidth), static_cast<float>(mHeight)}; }
+  // The view's size in pixels as the window has it (0 x 0: the picture's
+  // own size, as offscreen).
+  void SetViewSize(int pixelWidth, int pixelHeight);
+  int ViewWidth() const { return mViewWidth > 0 ? mViewWidth : WindowWidth(); }
+  int ViewHeight() const { return mViewHeight > 0 ? mViewHeight : WindowHeight(); }
+  ViewTransform GetViewTransform() const;
   // Called after every Resize with the new window size in pixels.
   std::function<void(int pixelWidth, int pixelHeight)> mOnResized;
 
-  // ---- events from the window, in pixels
+  // ---- events from the window, in view pixels
   void OnMouseDown(float px, float py, const IMouseMod& mod);
   void OnMouseDblClick(float px, float py, const IMouseMod& mod);
   void OnMouseUp(float px, float py, const IMouseMod& mod);
@@ -206,6 +227,8 @@ class IGraphics {
   int mWidth;
   int mHeight;
   float mDrawScale;
+  int mViewWidth = 0;
+  int mViewHeight = 0;
   float mScreenScale = 1.0f;
   bool mMouseOverEnabled = false;
   bool mLayoutOnResize = false;

@@ -10,6 +10,7 @@ extern "C" {
 #include "pugl/pugl.h"
 }
 
+#include "platform/graphics/gl/framebuffer.h"
 #include "platform/graphics/gl/gl2_backend.h"
 #include "platform/graphics/igraphics.h"
 
@@ -70,6 +71,9 @@ struct EditorWindow::Impl {
   EditorWindow* owner = nullptr;
   PuglWorld* world = nullptr;
   PuglView* view = nullptr;
+  // What the editor draws: kept between frames, so a frame draws only its
+  // dirty region, and copied to the window whole on every expose.
+  Framebuffer picture;
   IRECT pending;
   bool inClipboardWait = false;
   bool clipboardReady = false;
@@ -94,16 +98,26 @@ struct EditorWindow::Impl {
   PuglStatus Handle(const PuglEvent& e) {
     switch (e.type) {
       case PUGL_CREATE:
-        g.SetBackend(MakeGl2Backend({}, {}, false));
+        g.SetBackend(MakeGl2Backend([this] { picture.Bind(); }, {}, true));
         break;
       case PUGL_DESTROY:
         // The GL context is still current: NanoVG's objects go with it.
         g.SetBackend(MakeNullBackend());
+        picture.Destroy();
         break;
-      case PUGL_EXPOSE:
-        g.Draw(g.GetBounds());
+      case PUGL_CONFIGURE:
+        // The window's size as the host or the window manager made it.
+        g.SetViewSize(static_cast<int>(e.configure.width), static_cast<int>(e.configure.height));
+        break;
+      case PUGL_EXPOSE: {
+        IRECT region = pending;
         pending = {};
+        // New buffers hold nothing yet: the whole picture, bands included.
+        if (picture.Size(g.ViewWidth(), g.ViewHeight())) region = g.GetBounds().GetPadded(1.0f);
+        if (!region.Empty()) g.Draw(region);
+        picture.CopyToWindow();
         break;
+      }
       case PUGL_DATA_OFFER:
         for (uint32_t i = 0; i < puglGetNumClipboardTypes(view); ++i) {
           const char* type = puglGetClipboardType(view, i);
