@@ -64,6 +64,9 @@ struct ViewTransform {
   float ToViewY(float y) const { return y * scale + offsetY; }
 };
 
+// Adds r to a region kept as rectangles that do not meet.
+void AddToRegion(std::vector<IRECT>& parts, IRECT r);
+
 class IGraphics {
  public:
   // width x height in base units, shown at drawScale.
@@ -180,11 +183,16 @@ class IGraphics {
 
   // ---- frames
   // The IsDirty pass: asks every control once, clears the flags and returns
-  // the region to redraw (empty when nothing changed).
-  IRECT CheckDirty();
+  // the region to redraw (empty when nothing changed); parts, when given,
+  // gets the dirty rectangles too, apart where they do not meet, so that two
+  // small changes far from each other redraw two small areas.
+  IRECT CheckDirty(std::vector<IRECT>* parts = nullptr);
   // Draws region (base units) into the back end; the whole window when the
   // back end keeps no contents.
   void Draw(const IRECT& region);
+  // The view pixels that Draw(region) touches: the region's, rounded
+  // outwards, or the whole view (bands included) for the whole picture.
+  DrawBackend::Area PixelArea(const IRECT& region) const;
   // CheckDirty then Draw when something changed; true when it drew.
   bool OnFrame();
   void MarkRegionDirty(const IRECT& r) { mPendingRegion = mPendingRegion.Union(r); }
@@ -212,6 +220,7 @@ class IGraphics {
   DrawCall* Record(const char* op, const IRECT& r, const IColor& c, const IBlend* blend, const char* text = "");
   void BeginDraw(const IColor& c, const IBlend* blend) const;
   IControl* ControlAt(float x, float y) const;
+  bool CoversPicture(const IRECT& region) const;
   void UpdateHover(float x, float y, const IMouseMod& mod);
   Overlay* TopOverlay() const;
   void OpenOverlay(std::unique_ptr<Overlay> overlay);

@@ -30,12 +30,13 @@ bool Framebuffer::Size(int w, int h) {
 
 void Framebuffer::Bind() const { glBindFramebuffer(GL_FRAMEBUFFER, mFramebuffer); }
 
-void Framebuffer::CopyToWindow() const {
-  if (!mFramebuffer) return;
+void Framebuffer::CopyToWindow(int x, int y, int w, int h) const {
+  if (!mFramebuffer || w <= 0 || h <= 0) return;
   glBindFramebuffer(GL_READ_FRAMEBUFFER, mFramebuffer);
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
   glDisable(GL_SCISSOR_TEST);
-  glBlitFramebuffer(0, 0, mWidth, mHeight, 0, 0, mWidth, mHeight, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  const int bottom = mHeight - y - h;
+  glBlitFramebuffer(x, bottom, x + w, bottom + h, x, bottom, x + w, bottom + h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 

@@ -24,8 +24,10 @@ class Framebuffer {
   bool Size(int w, int h);
   void Bind() const;
   // Copies the buffers' pixels to the context's own (the window's) back
-  // buffer, whole: a swapped back buffer keeps nothing.
-  void CopyToWindow() const;
+  // buffer: whole (a swapped back buffer keeps nothing), or the rectangle
+  // (x, y) w x h in pixels from the top left.
+  void CopyToWindow() const { CopyToWindow(0, 0, mWidth, mHeight); }
+  void CopyToWindow(int x, int y, int w, int h) const;
   void Destroy();
   int Width() const { return mWidth; }
   int Height() const { return mHeight; }

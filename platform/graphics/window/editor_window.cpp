@@ -1,9 +1,11 @@
 #include "platform/graphics/window/editor_window.h"
 
+#include <GL/glx.h>
 #include <X11/Xlib.h>
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 extern "C" {
 #include "pugl/gl.h"
@@ -71,10 +73,18 @@ struct EditorWindow::Impl {
   EditorWindow* owner = nullptr;
   PuglWorld* world = nullptr;
   PuglView* view = nullptr;
-  // What the editor draws: kept between frames, so a frame draws only its
-  // dirty region, and copied to the window whole on every expose.
+  // A frame draws only its dirty parts, which must then reach the screen
+  // alone. Where the GL can copy part of the back buffer to the window
+  // (Mesa's, software rasteriser included), a frame draws its parts into the
+  // back buffer and copies just those (a swap would copy the whole window,
+  // and costs a software rasteriser about as much as drawing it); an expose
+  // draws everything and swaps. Elsewhere the editor draws into a kept
+  // framebuffer that every expose copies to the window whole.
+  using CopySubBuffer = void (*)(Display*, GLXDrawable, int, int, int, int);
+  CopySubBuffer copySubBuffer = nullptr;
+  bool exposed = false;  // the window showed a whole frame since its last resize
   Framebuffer picture;
-  IRECT pending;
+  std::vector<IRECT> pending;
   bool inClipboardWait = false;
   bool clipboardReady = false;
   std::string clipboard;
@@ -98,6 +108,7 @@ struct EditorWindow::Impl {
   PuglStatus Handle(const PuglEvent& e) {
     switch (e.type) {
       case PUGL_CREATE:
+        FindCopySubBuffer();
         g.SetBackend(MakeGl2Backend([this] { picture.Bind(); }, {}, true));
         break;
       case PUGL_DESTROY:
@@ -108,13 +119,21 @@ struct EditorWindow::Impl {
       case PUGL_CONFIGURE:
         // The window's size as the host or the window manager made it.
         g.SetViewSize(static_cast<int>(e.configure.width), static_cast<int>(e.configure.height));
+        exposed = false;
+        puglPostRedisplay(view);
         break;
       case PUGL_EXPOSE: {
-        IRECT region = pending;
-        pending = {};
+        std::vector<IRECT> parts = std::move(pending);
+        pending.clear();
+        if (copySubBuffer) {
+          // A swapped back buffer keeps nothing: all of it, bands included.
+          g.Draw(g.GetBounds().GetPadded(1.0f));
+          exposed = true;
+          break;
+        }
         // New buffers hold nothing yet: the whole picture, bands included.
-        if (picture.Size(g.ViewWidth(), g.ViewHeight())) region = g.GetBounds().GetPadded(1.0f);
-        if (!region.Empty()) g.Draw(region);
+        if (picture.Size(g.ViewWidth(), g.ViewHeight())) parts = {g.GetBounds().GetPadded(1.0f)};
+        for (const IRECT& part : parts) g.Draw(part);
         picture.CopyToWindow();
         break;
       }
@@ -140,6 +159,33 @@ struct EditorWindow::Impl {
         break;
     }
     return PUGL_SUCCESS;
+  }
+
+  void FindCopySubBuffer() {
+    auto* display = static_cast<Display*>(puglGetNativeWorld(world));
+    const char* extensions = glXQueryExtensionsString(display, DefaultScreen(display));
+    if (!extensions || !std::strstr(extensions, "GLX_MESA_copy_sub_buffer")) return;
+    copySubBuffer = reinterpret_cast<CopySubBuffer>(
+        glXGetProcAddressARB(reinterpret_cast<const GLubyte*>("glXCopySubBufferMESA")));
+  }
+
+  // Draws the pending parts into the picture and puts just those pixels on
+  // screen, outside an expose; false when only a whole expose can (no
+  // partial copy, or the picture's buffers are not the view's size yet).
+  bool DrawPartsNow() {
+    if (!copySubBuffer || !exposed) return false;
+    if (puglEnterContext(view) != PUGL_SUCCESS) return false;
+    std::vector<IRECT> parts = std::move(pending);
+    pending.clear();
+    auto* display = static_cast<Display*>(puglGetNativeWorld(world));
+    const auto window = static_cast<GLXDrawable>(puglGetNativeView(view));
+    for (const IRECT& part : parts) g.Draw(part);
+    for (const IRECT& part : parts) {
+      const DrawBackend::Area a = g.PixelArea(part);
+      copySubBuffer(display, window, a.x, a.viewHeight - a.y - a.height, a.width, a.height);
+    }
+    puglLeaveContext(view);
+    return true;
   }
 
   void Input(const PuglEvent& e) {
@@ -242,10 +288,10 @@ uintptr_t EditorWindow::NativeWindow() const { return static_cast<uintptr_t>(pug
 void EditorWindow::ProcessEvents() { puglUpdate(mImpl->world, 0.0); }
 
 void EditorWindow::OnFrameTimer() {
-  const IRECT region = mImpl->g.CheckDirty();
-  if (!region.Empty()) {
-    mImpl->pending = mImpl->pending.Union(region);
-    puglPostRedisplay(mImpl->view);
+  std::vector<IRECT> parts;
+  if (!mImpl->g.CheckDirty(&parts).Empty()) {
+    for (const IRECT& part : parts) AddToRegion(mImpl->pending, part);
+    if (!mImpl->DrawPartsNow()) puglPostRedisplay(mImpl->view);
   }
   puglUpdate(mImpl->world, 0.0);
 }
