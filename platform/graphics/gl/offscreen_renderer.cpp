@@ -89,6 +89,21 @@ void OffscreenRenderer::Attach(IGraphics& g) {
   g.SetBackend(MakeGl2Backend([gl] { gl->MakeCurrent(); }, [gl] { gl->Release(); }, true));
 }
 
+bool OffscreenRenderer::Frame(IGraphics& g, bool whole) {
+  mGl->Size(g.WindowWidth(), g.WindowHeight());
+  std::vector<IRECT> parts;
+  if (g.CheckDirty(&parts).Empty()) {
+    mGl->Release();
+    return false;
+  }
+  if (whole) parts = {g.GetBounds().GetPadded(1.0f)};
+  for (const IRECT& part : parts) g.Draw(part);
+  mGl->MakeCurrent();
+  glFinish();
+  mGl->Release();
+  return true;
+}
+
 Image OffscreenRenderer::Render(IGraphics& g) {
   Image image;
   image.width = g.WindowWidth();
