@@ -175,10 +175,21 @@ struct EditorWindow::Impl {
   bool DrawPartsNow() {
     if (!copySubBuffer || !exposed) return false;
     if (puglEnterContext(view) != PUGL_SUCCESS) return false;
-    std::vector<IRECT> parts = std::move(pending);
-    pending.clear();
     auto* display = static_cast<Display*>(puglGetNativeWorld(world));
     const auto window = static_cast<GLXDrawable>(puglGetNativeView(view));
+    // The window as the server has it now, which is what the GL's buffers
+    // follow: a copy outside them is an X error, fatal to the host. When a
+    // resize has not reached us yet, the expose that follows it draws.
+    Window root = 0;
+    int x = 0, y = 0;
+    unsigned w = 0, h = 0, border = 0, depth = 0;
+    if (!XGetGeometry(display, window, &root, &x, &y, &w, &h, &border, &depth) ||
+        static_cast<int>(w) != g.ViewWidth() || static_cast<int>(h) != g.ViewHeight()) {
+      puglLeaveContext(view);
+      return false;
+    }
+    std::vector<IRECT> parts = std::move(pending);
+    pending.clear();
     for (const IRECT& part : parts) g.Draw(part);
     for (const IRECT& part : parts) {
       const DrawBackend::Area a = g.PixelArea(part);
@@ -297,7 +308,10 @@ void EditorWindow::OnFrameTimer() {
 }
 
 void EditorWindow::SetSize(int width, int height) {
-  if (width > 0 && height > 0) puglSetSize(mImpl->view, static_cast<unsigned>(width), static_cast<unsigned>(height));
+  if (width <= 0 || height <= 0) return;
+  // Parts wait for the configure and the whole frame the new size brings.
+  mImpl->exposed = false;
+  puglSetSize(mImpl->view, static_cast<unsigned>(width), static_cast<unsigned>(height));
 }
 
 void EditorWindow::SetCursor(ECursor cursor) { puglSetCursor(mImpl->view, ToPugl(cursor)); }
