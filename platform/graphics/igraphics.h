@@ -4,9 +4,10 @@
 // Controls are drawn in attach order and hit-tested in reverse (the last
 // attached first). A frame (OnFrame, about 60 a second) asks every control
 // IsDirty exactly once, clears the flags, and redraws every visible control
-// that overlaps the union of the dirty ones, clipped to that region, in
-// attach order; the popup menu, text entry and message box are drawn over
-// them in the window itself.
+// that overlaps the dirty region, clipped to it, in attach order (OnFrame
+// draws the union of the dirty rectangles; the window draws each group of
+// them that meet on its own); the popup menu, text entry and message box are
+// drawn over them in the window itself.
 //
 // The view is the surface the editor is shown in, in pixels: the window as
 // the host sized it. The picture (the base size times the total scale) sits
@@ -187,8 +188,9 @@ class IGraphics {
   // gets the dirty rectangles too, apart where they do not meet, so that two
   // small changes far from each other redraw two small areas.
   IRECT CheckDirty(std::vector<IRECT>* parts = nullptr);
-  // Draws region (base units) into the back end; the whole window when the
-  // back end keeps no contents.
+  // Draws region (base units, widened to whole pixels) into the back end,
+  // touching only PixelArea(region); the whole window when the back end
+  // keeps no contents.
   void Draw(const IRECT& region);
   // The view pixels that Draw(region) touches: the region's, rounded
   // outwards, or the whole view (bands included) for the whole picture.
