@@ -116,12 +116,15 @@ struct EditorWindow::Impl {
         g.SetBackend(MakeNullBackend());
         picture.Destroy();
         break;
-      case PUGL_CONFIGURE:
+      case PUGL_CONFIGURE: {
         // The window's size as the host or the window manager made it.
-        g.SetViewSize(static_cast<int>(e.configure.width), static_cast<int>(e.configure.height));
+        const int w = static_cast<int>(e.configure.width), h = static_cast<int>(e.configure.height);
+        if (w == g.ViewWidth() && h == g.ViewHeight()) break;  // moved only
+        g.SetViewSize(w, h);
         exposed = false;
         puglPostRedisplay(view);
         break;
+      }
       case PUGL_EXPOSE: {
         std::vector<IRECT> parts = std::move(pending);
         pending.clear();
