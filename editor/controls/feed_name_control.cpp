@@ -23,7 +23,8 @@ void FeedNameControl::Draw(IGraphics& g) {
   const IRECT& b = mRECT;
   g.DrawText(mHeadingStyle, "FEED NAME", {b.L, b.T, b.R, b.T + 14.0f}, &mBlend);
   DrawBox(g, {b.L, b.T + 16.0f, b.R, b.T + 42.0f}, mBoxColour, mBoxBorderColour, &mBlend);
-  g.DrawText(mNameStyle, mCached.name.c_str(), {b.L + 9.0f, b.T + 16.0f, b.R - 9.0f, b.T + 42.0f}, &mBlend);
+  const IRECT name{b.L + 9.0f, b.T + 16.0f, b.R - 9.0f, b.T + 42.0f};
+  g.DrawText(mNameStyle, mNameEllipsis.Fit(g, mNameStyle, mCached.name, name.W()).c_str(), name, &mBlend);
   float y = b.T + 42.0f + 6.0f;
   if (!mCached.note.empty()) {
     const IText note = mCached.noteIsError ? mNotesStyle.WithFGColor(mErrorColour) : mNotesStyle;

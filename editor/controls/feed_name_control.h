@@ -1,5 +1,6 @@
 #pragma once
 // stream_panel::FeedNameControl: the "FEED NAME" heading, the name in a box
+// (ending in "…" when it is wider)
 // and, word-wrapped below it (DrawWrapped), the note (red when it is an
 // error) and the warning (orange). Polls its getter every frame and redraws
 // only on change; ignores the mouse. UI thread.
@@ -8,6 +9,7 @@
 
 #include "editor/controls/feed_name.h"
 #include "platform/graphics/igraphics.h"
+#include "platform/graphics/text_ellipsis.h"
 
 namespace osmivane::stream_panel {
 
@@ -26,6 +28,7 @@ class FeedNameControl final : public iplug::IControl {
   iplug::IText mNotesStyle;
   Getter mGetter;
   FeedName mCached;
+  iplug::TextEllipsis mNameEllipsis;
   iplug::IColor mBoxColour{255, 14, 14, 14};
   iplug::IColor mBoxBorderColour{18, 250, 250, 250};
   iplug::IColor mWarningColour{255, 255, 157, 46};

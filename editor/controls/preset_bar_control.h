@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "platform/graphics/igraphics.h"
+#include "platform/graphics/text_ellipsis.h"
 
 namespace quorvellan::controls {
 
@@ -114,7 +115,7 @@ class PresetBarControl final : public iplug::IControl {
   const std::string& ArmedName() const { return mArmedName; }
   Part Hovered() const { return mHovered; }
   const iplug::IPopupMenu& Menu() const { return mMenu; }
-  int EllipsisMeasurements() const { return mMeasurements; }
+  int EllipsisMeasurements() const { return mEllipsis.Measurements(); }
 
  private:
   struct Current {
@@ -129,7 +130,6 @@ class PresetBarControl final : public iplug::IControl {
   void OpenPresetMenu();
   iplug::IPopupMenu::Item MakeMenuItem(int index, const Current& current) const;
   void BeginSaveAs();
-  float Measure(iplug::IGraphics& g, const iplug::IText& style, const std::string& text);
 
   void DrawArrowButton(iplug::IGraphics& g, const iplug::IRECT& r, bool pointsLeft, bool hovered, bool hasEntries);
   void DrawTextButton(iplug::IGraphics& g, const iplug::IRECT& r, const char* label, bool hovered, bool enabled,
@@ -145,11 +145,7 @@ class PresetBarControl final : public iplug::IControl {
   std::vector<Entry> mEntries;
   bool mHasEntries = false;
   bool mLoaded = false;
-  std::string mEllipsisSource;
-  std::string mEllipsisResult;
-  float mEllipsisWidth = -1.0f;
-  float mEllipsisScale = 0.0f;
-  int mMeasurements = 0;
+  iplug::TextEllipsis mEllipsis;
   Part mHovered = kPartNone;
   // What the last poll saw, so a change made elsewhere redraws the bar.
   std::string mPolledName;

@@ -36,8 +36,9 @@ void TextFieldControl::Draw(IGraphics& g) {
     g.DrawText(mStyle.WithFGColor(mUnitColour).WithAlign(EAlign::Far), mUnit.c_str(), text, &mBlend);
     text.R -= kUnitRoom;
   }
-  // A value wider than its room is drawn whole, never shortened.
-  g.DrawText(mStyle, ShownText().c_str(), text, &mBlend);
+  // A value wider than its room ends in "…"; while it is edited the entry
+  // drawn over the box shows it whole.
+  g.DrawText(mStyle, mEllipsis.Fit(g, mStyle, ShownText(), text.W()).c_str(), text, &mBlend);
 }
 
 void TextFieldControl::OnMouseDown(float, float, const IMouseMod& mod) {

@@ -3,12 +3,14 @@
 // opens the text entry over it (value index -1, so the entered text comes
 // back to OnTextEntryCompletion and goes to the setter as typed). A masked
 // field shows one bullet per byte until its reveal getter says true. The
-// value shown follows the getter, polled every frame. UI thread.
+// value shown follows the getter, polled every frame; one wider than the
+// box ends in "…" (the entry shows it whole while it is edited). UI thread.
 
 #include <functional>
 #include <string>
 
 #include "editor/controls/stream_panel_look.h"
+#include "platform/graphics/text_ellipsis.h"
 
 namespace osmivane::stream_panel {
 
@@ -41,6 +43,7 @@ class TextFieldControl final : public HoverBoxControl {
   RevealGetter mReveal;
   std::string mUnit;
   std::string mCachedText;
+  iplug::TextEllipsis mEllipsis;
   bool mCachedReveal = false;
   iplug::IColor mBoxFill = kBoxFill;
   iplug::IColor mBorder = kBorder;

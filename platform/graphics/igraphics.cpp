@@ -1,5 +1,6 @@
 #include "platform/graphics/igraphics.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/graphics/embedded_files.h"
@@ -400,6 +401,23 @@ void IGraphics::Resize(int width, int height, float scale, bool needsPlatformRes
   if (mOnResized) mOnResized(WindowWidth(), WindowHeight());
 }
 
+void IGraphics::SetViewSize(int pixelWidth, int pixelHeight) {
+  if (pixelWidth == mViewWidth && pixelHeight == mViewHeight) return;
+  mViewWidth = std::max(0, pixelWidth);
+  mViewHeight = std::max(0, pixelHeight);
+  MarkRegionDirty(GetBounds());
+}
+
+ViewTransform IGraphics::GetViewTransform() const {
+  // Whole pixels, so the picture's edges stay as crisp as at the origin; a
+  // view smaller than the picture shows its top left part.
+  ViewTransform t;
+  t.offsetX = static_cast<float>(std::max(0, ViewWidth() - WindowWidth()) / 2);
+  t.offsetY = static_cast<float>(std::max(0, ViewHeight() - WindowHeight()) / 2);
+  t.scale = GetTotalScale();
+  return t;
+}
+
 void IGraphics::SetScreenScale(float scale) {
   if (scale > 0.0f && scale != mScreenScale) {
     mScreenScale = scale;
@@ -419,8 +437,9 @@ IControl* IGraphics::ControlAt(float x, float y) const {
 }
 
 void IGraphics::Press(float px, float py, const IMouseMod& mod, bool dbl) {
-  const float x = px / GetTotalScale();
-  const float y = py / GetTotalScale();
+  const ViewTransform t = GetViewTransform();
+  const float x = t.ToBaseX(px);
+  const float y = t.ToBaseY(py);
   mLastPx = px;
   mLastPy = py;
   mMouseX = x;
@@ -444,8 +463,9 @@ void IGraphics::OnMouseDown(float px, float py, const IMouseMod& mod) { Press(px
 void IGraphics::OnMouseDblClick(float px, float py, const IMouseMod& mod) { Press(px, py, mod, true); }
 
 void IGraphics::OnMouseUp(float px, float py, const IMouseMod& mod) {
-  const float x = px / GetTotalScale();
-  const float y = py / GetTotalScale();
+  const ViewTransform t = GetViewTransform();
+  const float x = t.ToBaseX(px);
+  const float y = t.ToBaseY(py);
   IControl* c = mCapture;
   if (!c) return;
   c->OnMouseUp(x, y, mod);
@@ -457,13 +477,14 @@ void IGraphics::OnMouseUp(float px, float py, const IMouseMod& mod) {
 }
 
 void IGraphics::OnMouseMove(float px, float py, const IMouseMod& mod) {
-  const float x = px / GetTotalScale();
-  const float y = py / GetTotalScale();
+  const ViewTransform t = GetViewTransform();
+  const float x = t.ToBaseX(px);
+  const float y = t.ToBaseY(py);
   mMouseX = x;
   mMouseY = y;
   if (mCapture) {
-    const float dX = (px - mLastPx) / GetTotalScale();
-    const float dY = (py - mLastPy) / GetTotalScale();
+    const float dX = (px - mLastPx) / t.scale;
+    const float dY = (py - mLastPy) / t.scale;
     mLastPx = px;
     mLastPy = py;
     if (dX != 0.0f || dY != 0.0f) mCapture->OnMouseDrag(x, y, dX, dY, mod);
@@ -508,27 +529,88 @@ bool IGraphics::OnKey(Key key, const std::string& text, const IMouseMod& mod) {
 
 // ---- frames
 
-IRECT IGraphics::CheckDirty() {
+void AddToRegion(std::vector<IRECT>& parts, IRECT r) {
+  if (r.Empty()) return;
+  // A part that meets another becomes one with it, until none meet.
+  for (bool merged = true; merged;) {
+    merged = false;
+    for (auto it = parts.begin(); it != parts.end(); ++it) {
+      if (it->Intersects(r)) {
+        r = r.Union(*it);
+        parts.erase(it);
+        merged = true;
+        break;
+      }
+    }
+  }
+  parts.push_back(r);
+}
+
+IRECT IGraphics::CheckDirty(std::vector<IRECT>* parts) {
   IRECT region = mPendingRegion;
+  if (parts) AddToRegion(*parts, mPendingRegion);
   mPendingRegion = {};
   for (const auto& c : mControls) {
     if (c->IsDirty()) {
       c->ClearDirty();
-      region = region.Union(c->GetRECT().GetPadded(kClipGrowth));
+      const IRECT r = c->GetRECT().GetPadded(kClipGrowth);
+      region = region.Union(r);
+      if (parts) AddToRegion(*parts, r);
     }
   }
   return region;
+}
+
+bool IGraphics::CoversPicture(const IRECT& region) const {
+  return region.L <= 0.0f && region.T <= 0.0f && region.R >= static_cast<float>(mWidth) &&
+         region.B >= static_cast<float>(mHeight);
+}
+
+DrawBackend::Area IGraphics::PixelArea(const IRECT& region) const {
+  DrawBackend::Area area{ViewWidth(), ViewHeight(), 0, 0, ViewWidth(), ViewHeight()};
+  // The whole picture takes the bands with it.
+  if (CoversPicture(region)) return area;
+  // The region's pixels, rounded outwards.
+  const ViewTransform t = GetViewTransform();
+  const auto pixel = [](float v, int limit, bool up) {
+    return std::clamp(static_cast<int>(up ? std::ceil(v) : std::floor(v)), 0, limit);
+  };
+  area.x = pixel(t.ToViewX(region.L), area.viewWidth, false);
+  area.y = pixel(t.ToViewY(region.T), area.viewHeight, false);
+  area.width = std::max(0, pixel(t.ToViewX(region.R), area.viewWidth, true) - area.x);
+  area.height = std::max(0, pixel(t.ToViewY(region.B), area.viewHeight, true) - area.y);
+  return area;
 }
 
 void IGraphics::Draw(const IRECT& requested) {
   mLastDrawn.clear();
   NVGcontext* vg = Context();
   if (!vg) return;
-  const IRECT region = mBackend->PreservesContents() ? requested : GetBounds().GetPadded(kClipGrowth);
-  mBackend->BeginFrame(WindowWidth(), WindowHeight());
+  IRECT region = mBackend->PreservesContents() ? requested : GetBounds().GetPadded(kClipGrowth);
+  const ViewTransform t = GetViewTransform();
+  const bool whole = CoversPicture(region);
+  const DrawBackend::Area area = PixelArea(region);
+  if (area.width <= 0 || area.height <= 0) return;
+  if (!whole) {
+    // Out to whole pixels: every pixel of the area is drawn anew, none
+    // blended with what was there, so the area's pixels never depend on
+    // the pixels the target held before.
+    region = {t.ToBaseX(static_cast<float>(area.x)), t.ToBaseY(static_cast<float>(area.y)),
+              t.ToBaseX(static_cast<float>(area.x + area.width)), t.ToBaseY(static_cast<float>(area.y + area.height))};
+  }
+  mBackend->BeginFrame(area);
   nvgResetTransform(vg);
-  nvgScale(vg, GetTotalScale(), GetTotalScale());
   nvgResetScissor(vg);
+  nvgTranslate(vg, static_cast<float>(-area.x), static_cast<float>(-area.y));
+  if (whole) {
+    // A whole picture: the bands of a view larger than it go black too.
+    nvgBeginPath(vg);
+    nvgRect(vg, 0.0f, 0.0f, static_cast<float>(ViewWidth()), static_cast<float>(ViewHeight()));
+    nvgFillColor(vg, nvgRGBA(0, 0, 0, 255));
+    nvgFill(vg);
+  }
+  nvgTranslate(vg, t.offsetX, t.offsetY);
+  nvgScale(vg, t.scale, t.scale);
   nvgScissor(vg, region.L, region.T, region.W(), region.H());
   // What lies under the region is drawn again from the bottom up.
   nvgBeginPath(vg);

@@ -4,14 +4,19 @@
 // Controls are drawn in attach order and hit-tested in reverse (the last
 // attached first). A frame (OnFrame, about 60 a second) asks every control
 // IsDirty exactly once, clears the flags, and redraws every visible control
-// that overlaps the union of the dirty ones, clipped to that region, in
-// attach order; the popup menu, text entry and message box are drawn over
-// them in the window itself.
+// that overlaps the dirty region, clipped to it, in attach order (OnFrame
+// draws the union of the dirty rectangles; the window draws each group of
+// them that meet on its own); the popup menu, text entry and message box are
+// drawn over them in the window itself.
 //
-// Pointer events arrive in window pixels and are handed to controls in base
-// units (pixels / draw scale / screen scale). A press captures the control
-// under it until the release; capture survives a Resize, so a grip can drag
-// continuously. UI thread only.
+// The view is the surface the editor is shown in, in pixels: the window as
+// the host sized it. The picture (the base size times the total scale) sits
+// centred in it, in whole pixels, when the host's size breaks the editor's
+// aspect; one ViewTransform places the picture for drawing and maps every
+// pointer event back to base units, so a click lands where its control is
+// drawn at any size. A press captures the control under it until the
+// release; capture survives a Resize, so a grip can drag continuously. UI
+// thread only.
 
 #include <cstdint>
 #include <functional>
@@ -48,6 +53,20 @@ struct DrawCall {
   float angle2 = 0.0f;
   EAlign align = EAlign::Center;
 };
+
+// View pixels to base units and back: x = (px - offsetX) / scale.
+struct ViewTransform {
+  float offsetX = 0.0f;
+  float offsetY = 0.0f;
+  float scale = 1.0f;
+  float ToBaseX(float px) const { return (px - offsetX) / scale; }
+  float ToBaseY(float py) const { return (py - offsetY) / scale; }
+  float ToViewX(float x) const { return x * scale + offsetX; }
+  float ToViewY(float y) const { return y * scale + offsetY; }
+};
+
+// Adds r to a region kept as rectangles that do not meet.
+void AddToRegion(std::vector<IRECT>& parts, IRECT r);
 
 class IGraphics {
  public:
@@ -140,10 +159,16 @@ class IGraphics {
   int WindowWidth() const;
   int WindowHeight() const;
   IRECT GetBounds() const { return {0.0f, 0.0f, static_cast<float>(mWidth), static_cast<float>(mHeight)}; }
+  // The view's size in pixels as the window has it (0 x 0: the picture's
+  // own size, as offscreen).
+  void SetViewSize(int pixelWidth, int pixelHeight);
+  int ViewWidth() const { return mViewWidth > 0 ? mViewWidth : WindowWidth(); }
+  int ViewHeight() const { return mViewHeight > 0 ? mViewHeight : WindowHeight(); }
+  ViewTransform GetViewTransform() const;
   // Called after every Resize with the new window size in pixels.
   std::function<void(int pixelWidth, int pixelHeight)> mOnResized;
 
-  // ---- events from the window, in pixels
+  // ---- events from the window, in view pixels
   void OnMouseDown(float px, float py, const IMouseMod& mod);
   void OnMouseDblClick(float px, float py, const IMouseMod& mod);
   void OnMouseUp(float px, float py, const IMouseMod& mod);
@@ -159,11 +184,17 @@ class IGraphics {
 
   // ---- frames
   // The IsDirty pass: asks every control once, clears the flags and returns
-  // the region to redraw (empty when nothing changed).
-  IRECT CheckDirty();
-  // Draws region (base units) into the back end; the whole window when the
-  // back end keeps no contents.
+  // the region to redraw (empty when nothing changed); parts, when given,
+  // gets the dirty rectangles too, apart where they do not meet, so that two
+  // small changes far from each other redraw two small areas.
+  IRECT CheckDirty(std::vector<IRECT>* parts = nullptr);
+  // Draws region (base units, widened to whole pixels) into the back end,
+  // touching only PixelArea(region); the whole window when the back end
+  // keeps no contents.
   void Draw(const IRECT& region);
+  // The view pixels that Draw(region) touches: the region's, rounded
+  // outwards, or the whole view (bands included) for the whole picture.
+  DrawBackend::Area PixelArea(const IRECT& region) const;
   // CheckDirty then Draw when something changed; true when it drew.
   bool OnFrame();
   void MarkRegionDirty(const IRECT& r) { mPendingRegion = mPendingRegion.Union(r); }
@@ -191,6 +222,7 @@ class IGraphics {
   DrawCall* Record(const char* op, const IRECT& r, const IColor& c, const IBlend* blend, const char* text = "");
   void BeginDraw(const IColor& c, const IBlend* blend) const;
   IControl* ControlAt(float x, float y) const;
+  bool CoversPicture(const IRECT& region) const;
   void UpdateHover(float x, float y, const IMouseMod& mod);
   Overlay* TopOverlay() const;
   void OpenOverlay(std::unique_ptr<Overlay> overlay);
@@ -206,6 +238,8 @@ class IGraphics {
   int mWidth;
   int mHeight;
   float mDrawScale;
+  int mViewWidth = 0;
+  int mViewHeight = 0;
   float mScreenScale = 1.0f;
   bool mMouseOverEnabled = false;
   bool mLayoutOnResize = false;

@@ -53,7 +53,9 @@ class NullBackend final : public DrawBackend {
     if (mContext) nvgDeleteInternal(mContext);
   }
   NVGcontext* Context() override { return mContext; }
-  void BeginFrame(int w, int h) override { nvgBeginFrame(mContext, static_cast<float>(w), static_cast<float>(h), 1.0f); }
+  void BeginFrame(const Area& a) override {
+    nvgBeginFrame(mContext, static_cast<float>(a.width), static_cast<float>(a.height), 1.0f);
+  }
   void EndFrame() override { nvgEndFrame(mContext); }
   bool PreservesContents() const override { return true; }
 

@@ -3,6 +3,7 @@
 // arrow keys when it is taller than the window. Answered once.
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/graphics/overlay.h"
 #include "platform/iplug/iplug_vst3.h"
@@ -37,11 +38,17 @@ class PopupMenuOverlay final : public Overlay {
     }
     const IRECT window = g.GetBounds();
     width = std::min(width, window.W());
+    // Placed and measured in whole device pixels: at a fractional anchor the
+    // float sums would otherwise leave a menu that fits a few millionths of
+    // a unit short, and scrolling by that much shows an arrow over an entry.
+    mPixel = 1.0f / g.GetTotalScale();
+    const auto toPixel = [this](float v) { return std::round(v / mPixel) * mPixel; };
     float top = anchor.B;
     if (top + height > window.B) top = anchor.T - height >= window.T ? anchor.T - height : window.B - height;
-    top = std::max(top, window.T);
-    const float left = std::clamp(anchor.L, window.L, std::max(window.L, window.R - width));
-    mBounds = {left, top, left + width, std::min(top + height, window.B)};
+    top = toPixel(std::max(top, window.T));
+    const float left = toPixel(std::clamp(anchor.L, window.L, std::max(window.L, window.R - width)));
+    const bool fits = top + height <= window.B + 0.5f * mPixel;
+    mBounds = {left, top, left + width, fits ? top + height : window.B};
     mContentHeight = height;
     // Start with the checked item in view.
     for (int i = 0; i < menu.NItems(); ++i) {
@@ -161,7 +168,11 @@ class PopupMenuOverlay final : public Overlay {
     }
     return -1;
   }
-  float MaxScroll() const { return std::max(0.0f, mContentHeight - mBounds.H()); }
+  // Nothing to scroll unless the content is at least half a pixel taller.
+  float MaxScroll() const {
+    const float excess = mContentHeight - mBounds.H();
+    return excess < 0.5f * mPixel ? 0.0f : excess;
+  }
   void ScrollTo(int index) {
     const IRECT r = ItemRect(index);
     if (r.T < mBounds.T + kMargin) mScroll -= mBounds.T + kMargin - r.T;
@@ -184,6 +195,7 @@ class PopupMenuOverlay final : public Overlay {
   IText mText;
   IRECT mBounds;
   float mContentHeight = 0.0f;
+  float mPixel = 1.0f;  // one device pixel in base units
   float mScroll = 0.0f;
   int mHover = -1;
 };

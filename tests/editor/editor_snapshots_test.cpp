@@ -1,4 +1,5 @@
-// The editor's pictures: each of the seven trees at scales 0.75, 1 and 2,
+// The editor's pictures: each of the seven trees at scales 0.75, 1 and 2
+// (and the send tree with texts too long for their boxes),
 // rendered by `osmivane-host snapshot` from seeded states (a long track
 // name, one bypassed, the codec and modes; NDI is off, since a sender
 // started for a one-frame picture may or may not have published by then;
@@ -15,7 +16,9 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -30,6 +33,9 @@ namespace fs = std::filesystem;
 struct Picture {
   const char* name;
   std::vector<std::string> state;
+  // An update offer in the maker's folder, so the update pill shows and the
+  // title makes room for it.
+  bool updateOffer = false;
 };
 
 const std::vector<Picture>& Pictures() {
@@ -46,6 +52,13 @@ const std::vector<Picture>& Pictures() {
        // Bypassed: no listener is opened for the picture.
        {"--set", "Mode=Receive", "--set", "Receive from=SRT", "--set", "Receive SRT mode=Listener", "--set",
         "Bypass=on"}},
+      // Texts wider than their boxes, each ending in an ellipsis: the title
+      // beside the update pill, the feed name, the host and the stream id.
+      {"send-long-texts",
+       {"--track-name", "Lead vocal \u00b7 wireless handheld, stage left, spare for the second chorus and the encore",
+        "--track-index", "3", "--text", "send-srt-host=studio-b-rack-3.long-venue-network.example.org", "--text",
+        "send-srt-streamid=#!::r=live/lead-vocal-wireless-handheld,m=publish"},
+       true},
   };
   return pictures;
 }
@@ -90,6 +103,13 @@ TEST_P(EditorPicture, MatchesTheKeptCopy) {
   std::vector<std::string> args = {"snapshot", OSMIVANE_BUNDLE_PATH, "--output", out.string(), "--scale", c.scale,
                                    "--set", "NDI=off"};
   args.insert(args.end(), c.picture.state.begin(), c.picture.state.end());
+  if (c.picture.updateOffer) {
+    // Fetched a moment ago by another instance: nobody fetches for 600 s.
+    fs::create_directories(Path("licences"));
+    std::ofstream(Path("licences") / "updates.json")
+        << R"({"version":1,"checked_at":)" << std::time(nullptr)
+        << R"(,"feed":"{\"osmivane\":{\"version\":\"9.0.0\",\"page\":\"/download\"}}"})" << "\n";
+  }
   // The NDI feed's machine label and registry of this test's own, so the
   // feed name reads the same on every computer and in every parallel run.
   const HostResult r =

@@ -7,10 +7,12 @@
 
 #include <sys/wait.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -323,6 +325,188 @@ TEST(HostSnapshot, WritesTheScaledEditorWithoutADisplay) {
   EXPECT_EQ(size.width, 1760);
   EXPECT_EQ(size.height, 1124);
   std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace osmivane::testing
+
+// Last: Xlib's macros would clash with the headers above.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace osmivane::testing {
+namespace {
+
+// A control as `snapshot --list-controls` lists it: class, rectangle in
+// base units, parameter (-1 for none).
+struct ListedControl {
+  std::string kind;
+  float l = 0, t = 0, r = 0, b = 0;
+  int param = -1;
+};
+
+std::vector<ListedControl> ListControls(const std::vector<std::string>& state) {
+  std::string command = "env -u DISPLAY QUORVELLAN_UPDATES_URL=http://127.0.0.1:9/updates.json timeout 60 '"
+                        OSMIVANE_HOST_PATH "' snapshot '" OSMIVANE_BUNDLE_PATH "' --list-controls";
+  for (const std::string& s : state) command += " '" + s + "'";
+  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen((command + " 2>/dev/null").c_str(), "r"), pclose);
+  std::vector<ListedControl> controls;
+  char line[512];
+  while (pipe && fgets(line, sizeof line, pipe.get())) {
+    ListedControl c;
+    char kind[128] = "", param[16] = "";
+    if (std::sscanf(line, "%127s (%f,%f,%f,%f) tag %*s param %15s", kind, &c.l, &c.t, &c.r, &c.b, param) == 6) {
+      c.kind = kind;
+      c.param = param[0] == '-' ? -1 : std::atoi(param);
+      controls.push_back(c);
+    }
+  }
+  return controls;
+}
+
+// Where the editor's picture lies in a window, read from its pixels: the
+// box of everything that is not the black of the bands around it.
+struct PictureBox {
+  int left = 0, top = 0, right = 0, bottom = 0;
+  double Scale() const { return (right - left) / 880.0; }
+};
+
+std::optional<PictureBox> FindPicture(const std::string& display, const std::string& window) {
+  Display* d = XOpenDisplay(display.c_str());
+  if (!d) return std::nullopt;
+  const Window w = static_cast<Window>(std::stoul(window, nullptr, 16));
+  XWindowAttributes a{};
+  std::optional<PictureBox> box;
+  if (XGetWindowAttributes(d, w, &a) && a.width > 0 && a.height > 0) {
+    if (XImage* image = XGetImage(d, w, 0, 0, static_cast<unsigned>(a.width), static_cast<unsigned>(a.height),
+                                  AllPlanes, ZPixmap)) {
+      PictureBox found{a.width, a.height, 0, 0};
+      for (int y = 0; y < a.height; ++y) {
+        for (int x = 0; x < a.width; ++x) {
+          if ((XGetPixel(image, x, y) & 0xFCFCFC) == 0) continue;
+          found.left = std::min(found.left, x);
+          found.top = std::min(found.top, y);
+          found.right = std::max(found.right, x + 1);
+          found.bottom = std::max(found.bottom, y + 1);
+        }
+      }
+      XDestroyImage(image);
+      if (found.right > found.left) box = found;
+    }
+  }
+  XCloseDisplay(d);
+  return box;
+}
+
+// The editor's own window inside the host's (the first child).
+std::string EditorChild(const std::string& display, const std::string& window) {
+  Display* d = XOpenDisplay(display.c_str());
+  if (!d) return {};
+  Window root = 0, parent = 0, *children = nullptr;
+  unsigned count = 0;
+  std::string child;
+  if (XQueryTree(d, static_cast<Window>(std::stoul(window, nullptr, 16)), &root, &parent, &children, &count) &&
+      count > 0) {
+    char id[32];
+    std::snprintf(id, sizeof id, "0x%lx", static_cast<unsigned long>(children[0]));
+    child = id;
+  }
+  if (children) XFree(children);
+  XCloseDisplay(d);
+  return child;
+}
+
+// The host's window resized from outside, as a window manager does when the
+// user drags the host's frame, to sizes on and off the editor's aspect;
+// then the editor's own window resized by the host without a word to the
+// view (as hosts that size the embedded window themselves do); after each,
+// clicks on five controls where they are drawn: each click edits its own
+// control's parameter and nothing else.
+class OutsideResize : public HostEditor {
+ protected:
+  std::vector<std::string> ExtraArgs() const override { return {"--print-edits", "--set", "NDI=off"}; }
+  // The edit lines printed since the last call.
+  std::vector<std::string> NewEdits() {
+    while (mHost->ReadLine(250ms)) {
+    }
+    std::vector<std::string> edits;
+    std::istringstream lines(mHost->Output().substr(mSeen));
+    mSeen = mHost->Output().size();
+    for (std::string line; std::getline(lines, line);) {
+      if (line.rfind("edit ", 0) == 0) edits.push_back(line);
+    }
+    return edits;
+  }
+  size_t mSeen = 0;
+};
+
+TEST_F(OutsideResize, ClicksLandOnTheDrawnControlsAtEverySize) {
+  const std::vector<ListedControl> listed = ListControls({"--set", "NDI=off"});
+  ASSERT_FALSE(listed.empty());
+  const auto find = [&](const std::string& kind, int param) {
+    for (const ListedControl& c : listed) {
+      if (c.kind == kind && c.param == param) return c;
+    }
+    ADD_FAILURE() << kind << " on " << param << " is not listed";
+    return ListedControl{};
+  };
+  // Named controls across the window: the NDI and SRT pills, the NDI level
+  // knob, the bitrate knob and the bypass pill (last: it shades the body).
+  const std::vector<std::pair<std::string, ListedControl>> targets = {
+      {"NDI pill", find("PillToggleControl", 1)},     {"SRT pill", find("PillToggleControl", 4)},
+      {"level knob", find("RingKnobControl", 2)},     {"bitrate knob", find("RingKnobControl", 7)},
+      {"bypass pill", find("PillToggleControl", 0)}};
+  std::this_thread::sleep_for(600ms);
+  NewEdits();
+  struct Size {
+    int w, h;
+  };
+  // Ardour's 1300 x 866 (a band above and below), the 1.25 size, and a wide
+  // one (bands left and right).
+  for (const Size size : {Size{1300, 866}, Size{1100, 703}, Size{1500, 700}, Size{0, 0}}) {
+    if (size.w > 0) {
+      X("windowsize " + mWindow + " " + std::to_string(size.w) + " " + std::to_string(size.h));
+      ASSERT_TRUE(mHost->WaitForLine("view size " + std::to_string(size.w) + " " + std::to_string(size.h), 5s))
+          << mHost->Output();
+    } else {
+      X("windowsize " + mWindow + " 1400 1000");
+      mHost->WaitForLine("view size 1400 1000", 5s);
+      const std::string child = EditorChild(mServer->Display(), mWindow);
+      ASSERT_FALSE(child.empty());
+      X("windowsize " + child + " 1400 960");
+    }
+    std::this_thread::sleep_for(400ms);
+    const std::optional<PictureBox> picture = FindPicture(mServer->Display(), mWindow);
+    ASSERT_TRUE(picture.has_value());
+    // The picture keeps the editor's aspect and fills the window one way.
+    const double s = picture->Scale();
+    EXPECT_NEAR((picture->bottom - picture->top) / s, 562.0, 2.0) << size.w << "x" << size.h;
+    if (size.w > 0) {
+      EXPECT_TRUE(picture->right - picture->left >= size.w - 2 || picture->bottom - picture->top >= size.h - 2);
+    }
+    NewEdits();
+    for (const auto& [name, c] : targets) {
+      // Where the picture is now: the last click's redraw may have moved it.
+      const std::optional<PictureBox> now = FindPicture(mServer->Display(), mWindow);
+      ASSERT_TRUE(now.has_value());
+      const int x = now->left + static_cast<int>(std::lround(0.5 * (c.l + c.r) * now->Scale()));
+      const int y = now->top + static_cast<int>(std::lround(0.5 * (c.t + c.b) * now->Scale()));
+      X("mousemove --window " + mWindow + " " + std::to_string(x) + " " + std::to_string(y));
+      std::this_thread::sleep_for(120ms);
+      X("click 1");
+      std::this_thread::sleep_for(150ms);
+      const std::vector<std::string> edits = NewEdits();
+      const std::string param = std::to_string(c.param);
+      ASSERT_FALSE(edits.empty()) << name << " at " << size.w << "x" << size.h << " (" << x << "," << y << ")";
+      for (const std::string& e : edits) {
+        std::istringstream words(e);
+        std::string edit, what, index;
+        words >> edit >> what >> index;
+        EXPECT_EQ(index, param) << name << " at " << size.w << "x" << size.h << ": " << e;
+      }
+    }
+    X("mousemove --window " + mWindow + " 2 2");
+  }
 }
 
 }  // namespace

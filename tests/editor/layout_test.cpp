@@ -354,6 +354,47 @@ TEST(TitleRectHook, MakesRoomLeftOfTheUpdatePillAndGivesItBack) {
   EXPECT_EQ(title->GetRECT().R, 373);
 }
 
+// The texts drawn in a rectangle when the region over it is drawn.
+std::vector<std::string> TextsDrawnIn(iplug::IGraphics& g, const IRECT& r) {
+  g.StartRecording();
+  g.Draw(r);
+  std::vector<std::string> texts;
+  for (const iplug::DrawCall& call : g.TakeRecording()) {
+    if (call.op == "DrawText" && call.rect == r) texts.push_back(call.text);
+  }
+  return texts;
+}
+
+// A title wider than its room ends in "…" on a whole character, within the
+// room it has with the update pill shown and without it, at every scale; a
+// short one is drawn as it is.
+TEST(TitleEllipsis, ALongTitleEndsInAnEllipsisThatFits) {
+  OpenEditor e;
+  auto* title = static_cast<iplug::ITextControl*>(e.g()->GetControlWithTag(kTitleTag));
+  const auto hook = bindings::TitleRectHook(&e.plugin, 373, 28);
+  const std::string ellipsis = "\xE2\x80\xA6";
+  const std::string text = "#3: Lead vocal \xC2\xB7 wireless handheld, stage left";
+  for (const float scale : {0.75f, 1.0f, 2.0f}) {
+    e.plugin.ResizeEditorToScale(scale);
+    for (const IRECT pill : {IRECT{}, IRECT{290, 50, 372, 74}}) {
+      hook(pill);
+      title->SetStr("Drums");
+      EXPECT_EQ(TextsDrawnIn(*e.g(), title->GetRECT()), std::vector<std::string>{"Drums"});
+      title->SetStr(text.c_str());
+      const std::vector<std::string> drawn = TextsDrawnIn(*e.g(), title->GetRECT());
+      ASSERT_EQ(drawn.size(), 1u) << scale;
+      const std::string& shown = drawn[0];
+      ASSERT_GT(shown.size(), ellipsis.size());
+      EXPECT_EQ(shown.substr(shown.size() - ellipsis.size()), ellipsis) << scale << " " << pill.R;
+      const std::string kept = shown.substr(0, shown.size() - ellipsis.size());
+      EXPECT_EQ(text.compare(0, kept.size(), kept), 0) << shown;
+      IRECT box;
+      EXPECT_LE(e.g()->MeasureText(title->GetText(), shown.c_str(), box), title->GetRECT().W()) << shown;
+      EXPECT_GT(e.g()->MeasureText(title->GetText(), text.c_str(), box), title->GetRECT().W());
+    }
+  }
+}
+
 // Pills, segments and knobs show the value they are given: host automation
 // must reach them.
 TEST(HostAutomation, ReachesTheControlsOnTheParameter) {

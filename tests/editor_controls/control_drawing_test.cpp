@@ -6,6 +6,7 @@
 
 #include "editor/controls/attribution_control.h"
 #include "editor/controls/dropdown_control.h"
+#include "editor/controls/feed_name_control.h"
 #include "editor/controls/hold_button_control.h"
 #include "editor/controls/ndi_vendor.h"
 #include "editor/controls/note_control.h"
@@ -186,6 +187,53 @@ INSTANTIATE_TEST_SUITE_P(
                     FieldCase{"unit", "120", false, false, "ms",
                               {{"DrawText", kFieldText, kDim, "ms"}, {"DrawText", {109, 100, 269, 126}, kWhite, "120"}}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A host, a masked passphrase and a feed name wider than their boxes end in
+// "…" on a whole character and fit their room; short ones are drawn whole.
+TEST(LongTexts, EndInAnEllipsisThatFitsTheirBox) {
+  const std::string ellipsis = "\u2026";
+  const std::string host = "studio-b-rack-3.\u00e9venement.long-venue-network.example.org";
+  const std::string feed = "STUDIO-B-MAIN (Lead vocal \u00b7 wireless handheld, stage left, second take, spare)";
+  Editor e;
+  e.Add(new TextFieldControl({100, 100, 300, 126}, kStyle, kStyle, [&] { return host; }, [](const std::string&) {},
+                             255, false, {}, nullptr));
+  e.Add(new TextFieldControl({100, 140, 300, 166}, kStyle, kStyle, [&] { return std::string(79, 'x'); },
+                             [](const std::string&) {}, 79, true, [] { return false; }, nullptr));
+  e.Add(new TextFieldControl({100, 180, 300, 206}, kStyle, kStyle, [] { return std::string("example.org"); },
+                             [](const std::string&) {}, 79, false, {}, nullptr));
+  e.Add(new FeedNameControl({28, 214, 366, 332}, kStyle, kStyle, kStyle, [&] { return FeedName{feed, "", "", false}; }));
+  struct Room {
+    std::string whole;
+    IRECT rect;
+  };
+  const std::vector<Room> rooms = {{host, {109, 100, 291, 126}},
+                                   {std::string(), {109, 140, 291, 166}},  // 79 bullets
+                                   {"example.org", {109, 180, 291, 206}},
+                                   {feed, {37, 230, 357, 256}}};
+  std::string bullets;
+  for (int i = 0; i < 79; ++i) bullets += "\u2022";
+  const auto calls = e.Frame();
+  for (const Room& room : rooms) {
+    const std::string whole = room.whole.empty() ? bullets : room.whole;
+    const auto drawn = std::find_if(calls.begin(), calls.end(), [&](const DrawCall& c) {
+      return c.op == "DrawText" && c.rect == room.rect;
+    });
+    ASSERT_NE(drawn, calls.end()) << whole;
+    IRECT box;
+    EXPECT_LE(e.g.MeasureText(kStyle, drawn->text.c_str(), box), room.rect.W()) << drawn->text;
+    const bool fitsWhole = e.g.MeasureText(kStyle, whole.c_str(), box) <= room.rect.W();
+    EXPECT_EQ(fitsWhole, whole == "example.org") << whole;
+    if (fitsWhole) {
+      EXPECT_EQ(drawn->text, whole);
+      continue;
+    }
+    ASSERT_GT(drawn->text.size(), ellipsis.size());
+    EXPECT_EQ(drawn->text.substr(drawn->text.size() - ellipsis.size()), ellipsis);
+    const std::string kept = drawn->text.substr(0, drawn->text.size() - ellipsis.size());
+    EXPECT_EQ(whole.compare(0, kept.size(), kept), 0) << drawn->text;
+    EXPECT_GT(kept.size(), 10u) << drawn->text;
+  }
+}
 
 // ---- pill (100, 100, 200, 124): r = 12, a 5-unit dot from x 107.2.
 

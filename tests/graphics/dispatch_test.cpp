@@ -19,7 +19,8 @@ struct DispatchCase {
 // A (10,10)-(110,60) on "Level"; B (100,10)-(200,60) over A's right edge;
 // C (300,10)-(400,60) without a parameter. Script words: down/rdown/dbl/up/
 // move X Y (pixels), leave, esc, scale S (Resize keeping capture), entry and
-// menu (C opens one), rebuild (RemoveAllControls), hideB.
+// menu (C opens one), rebuild (RemoveAllControls), hideB, view W H (the
+// window's size as the host made it; the picture sits centred in it).
 void RunScript(Editor& e, const std::string& script) {
   std::istringstream in(script);
   std::string word;
@@ -52,6 +53,10 @@ void RunScript(Editor& e, const std::string& script) {
       e.g.CreatePopupMenu(*e.g.GetControl(2), menu, {300, 10, 400, 60}, 0);
     } else if (word == "rebuild") {
       e.g.RemoveAllControls();
+    } else if (word == "view") {
+      int w = 0, h = 0;
+      in >> w >> h;
+      e.g.SetViewSize(w, h);
     } else if (word == "hideB") {
       e.g.GetControl(1)->Hide(true);
     } else {
@@ -90,6 +95,13 @@ const DispatchCase kCases[] = {
     {"escape_dismisses_a_menu", "menu esc", {"C menu null"}},
     {"rebuild_under_a_menu_answers_nobody", "menu rebuild down 350 30 esc", {}},
     {"drag_deltas_are_base_units_at_scale_2", "scale 2 down 40 40 move 60 50 up 60 50",
+     {"begin 0", "A down", "A drag 10,5", "A up", "end 0", "A over"}},
+    // 880 x 562 at 1.5 is 1320 x 843: centred in 1400 x 900 it starts at
+    // (40, 28), where presses are mapped from too.
+    {"a_view_off_the_aspect_maps_presses_through_its_bands", "scale 1.5 view 1400 900 down 130 80 up 130 80",
+     {"begin 0", "A down", "A up", "end 0", "A over"}},
+    {"a_press_in_a_band_hits_nothing", "scale 1.5 view 1400 900 down 130 20 up 130 20 down 30 50", {}},
+    {"drag_deltas_ignore_the_bands", "scale 2 view 1900 1200 down 110 78 move 130 88 up 130 88",
      {"begin 0", "A down", "A drag 10,5", "A up", "end 0", "A over"}},
     {"capture_survives_a_resize_mid_drag", "down 20 20 move 30 20 scale 2 move 50 20 up 50 20",
      {"begin 0", "A down", "A drag 10,0", "A drag 10,0", "A up", "end 0", "A over"}},

@@ -14,16 +14,27 @@ namespace osmivane::host {
 struct EditorFrame::X {
   Display* display = nullptr;
   Window window = 0;
+  // The size the view was last given.
+  int width = 0;
+  int height = 0;
   ~X() {
     if (display && window) XDestroyWindow(display, window);
     if (display) XCloseDisplay(display);
   }
-  // Nothing reads the parent's events; they are dropped as they come.
-  void Drain() const {
+  // Takes the window's pending events; true with the size of the last
+  // configure among them when it differs from the size the view has.
+  bool Drain(int& w, int& h) const {
+    bool resized = false;
     while (XPending(display) > 0) {
       XEvent e;
       XNextEvent(display, &e);
+      if (e.type == ConfigureNotify && e.xconfigure.window == window) {
+        w = e.xconfigure.width;
+        h = e.xconfigure.height;
+        resized = true;
+      }
     }
+    return resized && (w != width || h != height);
   }
 };
 
@@ -33,6 +44,13 @@ const v3_plugin_frame_cpp EditorFrame::kTable = [] {
   t.frame.resize_view = [](void* self, v3_plugin_view** view, v3_view_rect* rect) {
     return FaceT::Of(self)->ResizeView(view, rect);
   };
+  return t;
+}();
+
+const v3_event_handler_cpp EditorFrame::kEventTable = [] {
+  v3_event_handler_cpp t{};
+  EventFaceT::FillUnknown(t);
+  t.handler.on_fd_is_set = [](void* self, int) { EventFaceT::Of(self)->OnWindowEvents(); };
   return t;
 }();
 
@@ -75,6 +93,9 @@ std::unique_ptr<EditorFrame> EditorFrame::Open(v3_edit_controller** controller, 
                                  static_cast<unsigned>(h), 0, BlackPixel(x.display, screen),
                                  BlackPixel(x.display, screen));
   XStoreName(x.display, x.window, "Osmivane");
+  XSelectInput(x.display, x.window, StructureNotifyMask);
+  x.width = w;
+  x.height = h;
   XMapWindow(x.display, x.window);
   XSync(x.display, False);
   frame->mView->view.set_frame(view, reinterpret_cast<v3_plugin_frame**>(frame->mFace.Pointer()));
@@ -84,6 +105,10 @@ std::unique_ptr<EditorFrame> EditorFrame::Open(v3_edit_controller** controller, 
     return nullptr;
   }
   frame->mAttached = true;
+  auto* loopFace = static_cast<v3_run_loop**>(loop.Interface());
+  frame->mWatching = v3_cpp_obj(loopFace)->register_event_handler(
+                         loopFace, reinterpret_cast<v3_event_handler**>(frame->mEventFace.Pointer()),
+                         ConnectionNumber(x.display)) == V3_OK;
   char line[96];
   std::snprintf(line, sizeof line, "editor window 0x%lx %d %d", static_cast<unsigned long>(x.window), w, h);
   console.Line(line);
@@ -91,6 +116,11 @@ std::unique_ptr<EditorFrame> EditorFrame::Open(v3_edit_controller** controller, 
 }
 
 EditorFrame::~EditorFrame() {
+  if (mWatching) {
+    auto* loopFace = static_cast<v3_run_loop**>(mLoop.Interface());
+    v3_cpp_obj(loopFace)->unregister_event_handler(loopFace,
+                                                   reinterpret_cast<v3_event_handler**>(mEventFace.Pointer()));
+  }
   if (mView) {
     v3_plugin_view** view = reinterpret_cast<v3_plugin_view**>(mView.Get());
     if (mAttached) mView->view.removed(view);
@@ -144,11 +174,25 @@ v3_result EditorFrame::ResizeView(v3_plugin_view**, v3_view_rect* rect) {
   if (w <= 0 || h <= 0) return V3_INVALID_ARG;
   XResizeWindow(mX->display, mX->window, static_cast<unsigned>(w), static_cast<unsigned>(h));
   XSync(mX->display, False);
-  mX->Drain();
-  v3_plugin_view** v = reinterpret_cast<v3_plugin_view**>(mView.Get());
-  mView->view.on_size(v, rect);
-  mConsole.Line("view size " + std::to_string(w) + " " + std::to_string(h));
+  // The configure this resize makes is the view's own size, not news.
+  int dw = 0, dh = 0;
+  mX->Drain(dw, dh);
+  SizeView(w, h);
   return V3_OK;
+}
+
+void EditorFrame::SizeView(int w, int h) {
+  mX->width = w;
+  mX->height = h;
+  v3_view_rect rect{0, 0, w, h};
+  v3_plugin_view** v = reinterpret_cast<v3_plugin_view**>(mView.Get());
+  mView->view.on_size(v, &rect);
+  mConsole.Line("view size " + std::to_string(w) + " " + std::to_string(h));
+}
+
+void EditorFrame::OnWindowEvents() {
+  int w = 0, h = 0;
+  if (mView && mX->Drain(w, h) && w > 0 && h > 0) SizeView(w, h);
 }
 
 namespace {

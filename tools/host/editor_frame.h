@@ -2,9 +2,12 @@
 // EditorFrame: what osmivane-host gives a plug-in's editor view with
 // --editor: an X11 top-level window of its own as the parent, and the plug
 // frame, which answers the view's resize_view by resizing that window and
-// calling on_size, and offers the host's run loop. Prints "editor window
-// 0xID W H" when the view is attached and "view size W H" per resize.
-// Main thread only.
+// calling on_size, and offers the host's run loop. A resize of the window
+// from outside (a window manager's, xdotool's) reaches the view through
+// on_size with the window's new size as it is, as hosts do when their
+// window is dragged, whether or not it keeps the editor's aspect. Prints
+// "editor window 0xID W H" when the view is attached and "view size W H"
+// per resize. Main thread only.
 
 #include <memory>
 #include <string>
@@ -36,10 +39,17 @@ class EditorFrame {
  private:
   EditorFrame(RunLoop& loop, Console& console);
   v3_result ResizeView(v3_plugin_view** view, v3_view_rect* rect);
+  // The window's events: an outside resize goes to the view.
+  void OnWindowEvents();
+  void SizeView(int w, int h);
 
   using FaceT = vst3abi::Face<v3_plugin_frame_cpp, EditorFrame>;
   static const v3_plugin_frame_cpp kTable;
   FaceT mFace{&kTable, this};
+  using EventFaceT = vst3abi::Face<v3_event_handler_cpp, EditorFrame>;
+  static const v3_event_handler_cpp kEventTable;
+  EventFaceT mEventFace{&kEventTable, this};
+  bool mWatching = false;
   RunLoop& mLoop;
   Console& mConsole;
   std::unique_ptr<X> mX;

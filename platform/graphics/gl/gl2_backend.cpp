@@ -22,18 +22,26 @@ class Gl2Backend final : public DrawBackend {
     if (mRelease) mRelease();
   }
   NVGcontext* Context() override { return mContext; }
-  void BeginFrame(int w, int h) override {
+  void BeginFrame(const Area& a) override {
     if (mMakeCurrent) mMakeCurrent();
-    glViewport(0, 0, w, h);
+    // GL's rows count from the bottom. The viewport clips every primitive to
+    // the area; the clear keeps to the same rectangle.
+    const int bottom = a.viewHeight - a.y - a.height;
+    glViewport(a.x, bottom, a.width, a.height);
     if (!mPreserves) {
+      glEnable(GL_SCISSOR_TEST);
+      glScissor(a.x, bottom, a.width, a.height);
       glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
       glClear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+      glDisable(GL_SCISSOR_TEST);
     }
-    nvgBeginFrame(mContext, static_cast<float>(w), static_cast<float>(h), 1.0f);
+    nvgBeginFrame(mContext, static_cast<float>(a.width), static_cast<float>(a.height), 1.0f);
   }
   void EndFrame() override {
+    // No flush: a software rasteriser wakes all its threads for each one;
+    // whatever reads the pixels next (a copy to the window, a swap, a read
+    // back, a context switch) flushes once for every part drawn.
     nvgEndFrame(mContext);
-    glFlush();
     if (mRelease) mRelease();
   }
   bool PreservesContents() const override { return mPreserves; }

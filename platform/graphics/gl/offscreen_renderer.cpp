@@ -8,6 +8,7 @@
 
 #include <cstring>
 
+#include "platform/graphics/gl/framebuffer.h"
 #include "platform/graphics/gl/gl2_backend.h"
 #include "platform/graphics/igraphics.h"
 
@@ -16,15 +17,11 @@ namespace iplug {
 struct OffscreenRenderer::Gl {
   EGLDisplay display = EGL_NO_DISPLAY;
   EGLContext context = EGL_NO_CONTEXT;
-  GLuint framebuffer = 0;
-  GLuint colour = 0;
-  GLuint depthStencil = 0;
-  int width = 0;
-  int height = 0;
+  Framebuffer framebuffer;
 
   void MakeCurrent() const {
     eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, context);
-    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    framebuffer.Bind();
   }
   // Never left current: a thread may hold one GL API's context at a time,
   // and the editor window's GLX context may come next.
@@ -32,34 +29,12 @@ struct OffscreenRenderer::Gl {
   // A framebuffer of exactly w x h, made again when the size changes.
   void Size(int w, int h) {
     MakeCurrent();
-    if (w == width && h == height && framebuffer) return;
-    if (framebuffer) {
-      glDeleteFramebuffers(1, &framebuffer);
-      glDeleteRenderbuffers(1, &colour);
-      glDeleteRenderbuffers(1, &depthStencil);
-    }
-    glGenFramebuffers(1, &framebuffer);
-    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-    glGenRenderbuffers(1, &colour);
-    glBindRenderbuffer(GL_RENDERBUFFER, colour);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour);
-    glGenRenderbuffers(1, &depthStencil);
-    glBindRenderbuffer(GL_RENDERBUFFER, depthStencil);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, w, h);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depthStencil);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depthStencil);
-    width = w;
-    height = h;
+    framebuffer.Size(w, h);
   }
   ~Gl() {
     if (context != EGL_NO_CONTEXT) {
       MakeCurrent();
-      if (framebuffer) {
-        glDeleteFramebuffers(1, &framebuffer);
-        glDeleteRenderbuffers(1, &colour);
-        glDeleteRenderbuffers(1, &depthStencil);
-      }
+      framebuffer.Destroy();
       Release();
       eglDestroyContext(display, context);
     }
@@ -112,6 +87,21 @@ std::unique_ptr<OffscreenRenderer> OffscreenRenderer::Create(std::string& error)
 void OffscreenRenderer::Attach(IGraphics& g) {
   Gl* gl = mGl.get();
   g.SetBackend(MakeGl2Backend([gl] { gl->MakeCurrent(); }, [gl] { gl->Release(); }, true));
+}
+
+bool OffscreenRenderer::Frame(IGraphics& g, bool whole) {
+  mGl->Size(g.WindowWidth(), g.WindowHeight());
+  std::vector<IRECT> parts;
+  if (g.CheckDirty(&parts).Empty()) {
+    mGl->Release();
+    return false;
+  }
+  if (whole) parts = {g.GetBounds().GetPadded(1.0f)};
+  for (const IRECT& part : parts) g.Draw(part);
+  mGl->MakeCurrent();
+  glFinish();
+  mGl->Release();
+  return true;
 }
 
 Image OffscreenRenderer::Render(IGraphics& g) {

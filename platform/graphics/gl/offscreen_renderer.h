@@ -28,6 +28,10 @@ class OffscreenRenderer {
   void Attach(IGraphics& g);
   // Draws the whole window at its current size and reads it back.
   Image Render(IGraphics& g);
+  // One frame as the editor window draws it, finished but not read back:
+  // the IsDirty pass, then each dirty part on its own, or the whole picture
+  // when whole is true and anything changed. False when nothing changed.
+  bool Frame(IGraphics& g, bool whole);
 
   struct Gl;
 

@@ -1,10 +1,12 @@
 #pragma once
 // ITextControl: a line of text with an optional background; SetStr redraws
-// only when the text changes.
+// only when the text changes. A text wider than the control ends in "…" on
+// a whole character rather than running out of it.
 
 #include <string>
 
 #include "platform/graphics/igraphics.h"
+#include "platform/graphics/text_ellipsis.h"
 
 namespace iplug {
 
@@ -17,7 +19,7 @@ class ITextControl : public IControl {
   }
   void Draw(IGraphics& g) override {
     if (mBGColor.A > 0) g.FillRect(mBGColor, mRECT, &mBlend);
-    g.DrawText(mText, mStr.c_str(), mRECT, &mBlend);
+    g.DrawText(mText, mEllipsis.Fit(g, mText, mStr, mRECT.W()).c_str(), mRECT, &mBlend);
   }
   virtual void SetStr(const char* str) {
     const std::string s = str ? str : "";
@@ -31,6 +33,7 @@ class ITextControl : public IControl {
  protected:
   std::string mStr;
   IColor mBGColor;
+  TextEllipsis mEllipsis;
 };
 
 }  // namespace iplug

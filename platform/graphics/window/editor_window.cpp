@@ -1,15 +1,18 @@
 #include "platform/graphics/window/editor_window.h"
 
+#include <GL/glx.h>
 #include <X11/Xlib.h>
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 extern "C" {
 #include "pugl/gl.h"
 #include "pugl/pugl.h"
 }
 
+#include "platform/graphics/gl/framebuffer.h"
 #include "platform/graphics/gl/gl2_backend.h"
 #include "platform/graphics/igraphics.h"
 
@@ -70,7 +73,18 @@ struct EditorWindow::Impl {
   EditorWindow* owner = nullptr;
   PuglWorld* world = nullptr;
   PuglView* view = nullptr;
-  IRECT pending;
+  // A frame draws only its dirty parts, which must then reach the screen
+  // alone. Where the GL can copy part of the back buffer to the window
+  // (Mesa's, software rasteriser included), a frame draws its parts into the
+  // back buffer and copies just those (a swap would copy the whole window,
+  // and costs a software rasteriser about as much as drawing it); an expose
+  // draws everything and swaps. Elsewhere the editor draws into a kept
+  // framebuffer that every expose copies to the window whole.
+  using CopySubBuffer = void (*)(Display*, GLXDrawable, int, int, int, int);
+  CopySubBuffer copySubBuffer = nullptr;
+  bool exposed = false;  // the window showed a whole frame since its last resize
+  Framebuffer picture;
+  std::vector<IRECT> pending;
   bool inClipboardWait = false;
   bool clipboardReady = false;
   std::string clipboard;
@@ -94,16 +108,38 @@ struct EditorWindow::Impl {
   PuglStatus Handle(const PuglEvent& e) {
     switch (e.type) {
       case PUGL_CREATE:
-        g.SetBackend(MakeGl2Backend({}, {}, false));
+        FindCopySubBuffer();
+        g.SetBackend(MakeGl2Backend([this] { picture.Bind(); }, {}, true));
         break;
       case PUGL_DESTROY:
         // The GL context is still current: NanoVG's objects go with it.
         g.SetBackend(MakeNullBackend());
+        picture.Destroy();
         break;
-      case PUGL_EXPOSE:
-        g.Draw(g.GetBounds());
-        pending = {};
+      case PUGL_CONFIGURE: {
+        // The window's size as the host or the window manager made it.
+        const int w = static_cast<int>(e.configure.width), h = static_cast<int>(e.configure.height);
+        if (w == g.ViewWidth() && h == g.ViewHeight()) break;  // moved only
+        g.SetViewSize(w, h);
+        exposed = false;
+        puglPostRedisplay(view);
         break;
+      }
+      case PUGL_EXPOSE: {
+        std::vector<IRECT> parts = std::move(pending);
+        pending.clear();
+        if (copySubBuffer) {
+          // A swapped back buffer keeps nothing: all of it, bands included.
+          g.Draw(g.GetBounds().GetPadded(1.0f));
+          exposed = true;
+          break;
+        }
+        // New buffers hold nothing yet: the whole picture, bands included.
+        if (picture.Size(g.ViewWidth(), g.ViewHeight())) parts = {g.GetBounds().GetPadded(1.0f)};
+        for (const IRECT& part : parts) g.Draw(part);
+        picture.CopyToWindow();
+        break;
+      }
       case PUGL_DATA_OFFER:
         for (uint32_t i = 0; i < puglGetNumClipboardTypes(view); ++i) {
           const char* type = puglGetClipboardType(view, i);
@@ -126,6 +162,44 @@ struct EditorWindow::Impl {
         break;
     }
     return PUGL_SUCCESS;
+  }
+
+  void FindCopySubBuffer() {
+    auto* display = static_cast<Display*>(puglGetNativeWorld(world));
+    const char* extensions = glXQueryExtensionsString(display, DefaultScreen(display));
+    if (!extensions || !std::strstr(extensions, "GLX_MESA_copy_sub_buffer")) return;
+    copySubBuffer = reinterpret_cast<CopySubBuffer>(
+        glXGetProcAddressARB(reinterpret_cast<const GLubyte*>("glXCopySubBufferMESA")));
+  }
+
+  // Draws the pending parts into the picture and puts just those pixels on
+  // screen, outside an expose; false when only a whole expose can (no
+  // partial copy, or the picture's buffers are not the view's size yet).
+  bool DrawPartsNow() {
+    if (!copySubBuffer || !exposed) return false;
+    if (puglEnterContext(view) != PUGL_SUCCESS) return false;
+    auto* display = static_cast<Display*>(puglGetNativeWorld(world));
+    const auto window = static_cast<GLXDrawable>(puglGetNativeView(view));
+    // The window as the server has it now, which is what the GL's buffers
+    // follow: a copy outside them is an X error, fatal to the host. When a
+    // resize has not reached us yet, the expose that follows it draws.
+    Window root = 0;
+    int x = 0, y = 0;
+    unsigned w = 0, h = 0, border = 0, depth = 0;
+    if (!XGetGeometry(display, window, &root, &x, &y, &w, &h, &border, &depth) ||
+        static_cast<int>(w) != g.ViewWidth() || static_cast<int>(h) != g.ViewHeight()) {
+      puglLeaveContext(view);
+      return false;
+    }
+    std::vector<IRECT> parts = std::move(pending);
+    pending.clear();
+    for (const IRECT& part : parts) g.Draw(part);
+    for (const IRECT& part : parts) {
+      const DrawBackend::Area a = g.PixelArea(part);
+      copySubBuffer(display, window, a.x, a.viewHeight - a.y - a.height, a.width, a.height);
+    }
+    puglLeaveContext(view);
+    return true;
   }
 
   void Input(const PuglEvent& e) {
@@ -228,16 +302,19 @@ uintptr_t EditorWindow::NativeWindow() const { return static_cast<uintptr_t>(pug
 void EditorWindow::ProcessEvents() { puglUpdate(mImpl->world, 0.0); }
 
 void EditorWindow::OnFrameTimer() {
-  const IRECT region = mImpl->g.CheckDirty();
-  if (!region.Empty()) {
-    mImpl->pending = mImpl->pending.Union(region);
-    puglPostRedisplay(mImpl->view);
+  std::vector<IRECT> parts;
+  if (!mImpl->g.CheckDirty(&parts).Empty()) {
+    for (const IRECT& part : parts) AddToRegion(mImpl->pending, part);
+    if (!mImpl->DrawPartsNow()) puglPostRedisplay(mImpl->view);
   }
   puglUpdate(mImpl->world, 0.0);
 }
 
 void EditorWindow::SetSize(int width, int height) {
-  if (width > 0 && height > 0) puglSetSize(mImpl->view, static_cast<unsigned>(width), static_cast<unsigned>(height));
+  if (width <= 0 || height <= 0) return;
+  // Parts wait for the configure and the whole frame the new size brings.
+  mImpl->exposed = false;
+  puglSetSize(mImpl->view, static_cast<unsigned>(width), static_cast<unsigned>(height));
 }
 
 void EditorWindow::SetCursor(ECursor cursor) { puglSetCursor(mImpl->view, ToPugl(cursor)); }

@@ -233,10 +233,11 @@ class PlugView {
   v3_result OnSize(v3_view_rect* rect) {
     if (!rect) return V3_INVALID_ARG;
     std::lock_guard<std::recursive_mutex> lock(mObject.UiMutex());
-    mPlugin.OnParentWindowResize(rect->right - rect->left, rect->bottom - rect->top);
-    if (mWindow && mSession->Graphics()) {
-      mWindow->SetSize(mSession->Graphics()->WindowWidth(), mSession->Graphics()->WindowHeight());
-    }
+    const int w = rect->right - rect->left, h = rect->bottom - rect->top;
+    mPlugin.OnParentWindowResize(w, h);
+    // The window takes the host's whole size; a size off the editor's aspect
+    // shows the picture centred in it, and input follows the same mapping.
+    if (mWindow && mSession->Graphics()) mWindow->SetSize(w, h);
     return V3_OK;
   }
 
