@@ -16,8 +16,8 @@ packages=(
   ffmpeg srt-tools xvfb mesa-utils nftables iproute2 strace xdotool xclip librsvg2-bin
   # the HTTP tests make their TLS certificates and serve with OpenSSL
   openssl libssl-dev
-  # benchmarks only: a reference resampler to measure ours against
-  libsamplerate0-dev
+  # benchmarks only: reference resamplers to measure ours against
+  libsamplerate0-dev libsoxr-dev
 )
 
 missing=()
