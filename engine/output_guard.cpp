@@ -67,8 +67,20 @@ template <int kLanes>
   return allGood;
 }
 
+}  // namespace
+
+// The two versions have external linkage: the compiler dispatches to
+// them, and would otherwise warn that the baseline one is never called.
+namespace guard_loops {
+
 __attribute__((target("default"))) bool AllGood(const double* samples, int n) { return AllGoodIn<2>(samples, n); }
 __attribute__((target("avx2"))) bool AllGood(const double* samples, int n) { return AllGoodIn<4>(samples, n); }
+
+}  // namespace guard_loops
+
+namespace {
+
+using guard_loops::AllGood;
 
 }  // namespace
 

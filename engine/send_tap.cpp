@@ -87,6 +87,12 @@ template <int kLanes>
   peakB = peakB < pb ? pb : peakB;
 }
 
+}  // namespace
+
+// The two versions have external linkage: the compiler dispatches to
+// them, and would otherwise warn that the baseline one is never called.
+namespace tap_loops {
+
 __attribute__((target("default"))) void ScalePair(const double* a, const double* b, const float* gains,
                                                   float* pairs, size_t len, float& peakA, float& peakB) {
   ScaleInto<4>(a, b, gains, pairs, len, peakA, peakB);
@@ -95,6 +101,12 @@ __attribute__((target("avx2"))) void ScalePair(const double* a, const double* b,
                                                size_t len, float& peakA, float& peakB) {
   ScaleInto<8>(a, b, gains, pairs, len, peakA, peakB);
 }
+
+}  // namespace tap_loops
+
+namespace {
+
+using tap_loops::ScalePair;
 
 // The last channel of an odd count.
 void ScaleLoneChannel(const double* in, const float* gains, float* pairs, size_t len, float& peak) {

@@ -73,12 +73,24 @@ template <int kLanes>
   return peak < largest ? largest : peak;
 }
 
+}  // namespace
+
+// The two versions have external linkage: the compiler dispatches to
+// them, and would otherwise warn that the baseline one is never called.
+namespace meter_loops {
+
 __attribute__((target("default"))) float ScaleAndMeter(double* out, const float* gains, size_t n, float peak) {
   return MeterIn<4>(out, gains, n, peak);
 }
 __attribute__((target("avx2"))) float ScaleAndMeter(double* out, const float* gains, size_t n, float peak) {
   return MeterIn<8>(out, gains, n, peak);
 }
+
+}  // namespace meter_loops
+
+namespace {
+
+using meter_loops::ScaleAndMeter;
 
 // The same without scaling, for blocks at unity gain.
 float Meter(double* out, size_t n, float peak) { return ScaleAndMeter(out, nullptr, n, peak); }
