@@ -35,27 +35,32 @@ template <int kLanes>
   using Half = typename PeakLanes<kLanes>::HalfDoubles;
   Floats lanes = {};
   size_t k = 0;
-  for (; k + kLanes <= n; k += kLanes) {
+  if (gains == nullptr) {
+    for (; k + kLanes <= n; k += kLanes) {
+      Doubles samples;
+      std::memcpy(&samples, out + k, sizeof samples);
+      RaiseLanes<kLanes>(lanes, __builtin_convertvector(samples, Floats));
+    }
+  }
+  for (; gains != nullptr && k + kLanes <= n; k += kLanes) {
     // Two halves, each loaded, scaled and stored as it is: one wide vector
     // of doubles would pass through the stack in the baseline build.
     Half low, high;
     std::memcpy(&low, out + k, sizeof low);
     std::memcpy(&high, out + k + kLanes / 2, sizeof high);
-    if (gains != nullptr) {
-      Floats g;
-      std::memcpy(&g, gains + k, sizeof g);
-      const Doubles wide = __builtin_convertvector(g, Doubles);
-      if constexpr (kLanes == 8) {
-        low *= __builtin_shufflevector(wide, wide, 0, 1, 2, 3);
-        high *= __builtin_shufflevector(wide, wide, 4, 5, 6, 7);
-      } else {
-        static_assert(kLanes == 4);
-        low *= __builtin_shufflevector(wide, wide, 0, 1);
-        high *= __builtin_shufflevector(wide, wide, 2, 3);
-      }
-      std::memcpy(out + k, &low, sizeof low);
-      std::memcpy(out + k + kLanes / 2, &high, sizeof high);
+    Floats g;
+    std::memcpy(&g, gains + k, sizeof g);
+    const Doubles wide = __builtin_convertvector(g, Doubles);
+    if constexpr (kLanes == 8) {
+      low *= __builtin_shufflevector(wide, wide, 0, 1, 2, 3);
+      high *= __builtin_shufflevector(wide, wide, 4, 5, 6, 7);
+    } else {
+      static_assert(kLanes == 4);
+      low *= __builtin_shufflevector(wide, wide, 0, 1);
+      high *= __builtin_shufflevector(wide, wide, 2, 3);
     }
+    std::memcpy(out + k, &low, sizeof low);
+    std::memcpy(out + k + kLanes / 2, &high, sizeof high);
     Doubles scaled;
     if constexpr (kLanes == 8) {
       scaled = __builtin_shufflevector(low, high, 0, 1, 2, 3, 4, 5, 6, 7);
