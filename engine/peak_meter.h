@@ -3,11 +3,12 @@
 // No lock: a raise is a compare-and-exchange maximum, a take is an exchange
 // with 0, so a peak raised between two takes is never lost.
 
-#include <algorithm>
 #include <array>
 #include <atomic>
 #include <bit>
+#include <cmath>
 #include <cstdint>
+#include <cstring>
 
 namespace osmivane {
 
@@ -21,20 +22,50 @@ inline void RaisePeak(std::atomic<float>& meter, float peak) {
   }
 }
 
-// A block's peak is gathered as the bits of a magnitude and raised by an
-// integer maximum, which the compiler vectorises (a float maximum that must
-// pass over NaN it does not). Non-negative floats order as their bits do.
-// A NaN must never become the peak (as with magnitude > peak ? magnitude :
-// peak); its bits lie above those of infinity, so a loop can take the plain
-// maximum of AbsBits and, only when the result shows a NaN, take the peak
-// again with MagnitudeBits, which counts a NaN as 0.
-constexpr int32_t kInfinityBits = 0x7f800000;
-inline int32_t AbsBits(float sample) { return std::bit_cast<int32_t>(sample) & 0x7fffffff; }
-inline int32_t MagnitudeBits(float sample) {
-  const int32_t bits = AbsBits(sample);
-  return bits > kInfinityBits ? 0 : bits;
+// A block's peak is gathered a vector of samples at a time, one running
+// maximum per lane (the compiler's vector extension), and the lanes are joined
+// at the end of the block. Written as vectors: a plain loop with a float
+// maximum is not vectorised (the compiler must keep its NaN rule), and an
+// integer maximum has no baseline instruction. The audio thread's loops come
+// in two versions, 4 lanes for baseline x86-64 (SSE2) and 8 for AVX2, chosen
+// when the program is loaded.
+// A NaN never becomes the peak: "peak < magnitude ? magnitude : peak" fails
+// for a NaN and keeps the peak, which is what the processor's maxps does.
+// The helpers take their vectors by reference, so that the 8-lane type never
+// crosses a function boundary of a baseline build (the inline bodies are
+// compiled into the AVX2 versions that call them).
+template <int kLanes>
+struct PeakLanes {
+  typedef float Floats __attribute__((vector_size(kLanes * sizeof(float))));
+  typedef int32_t Bits __attribute__((vector_size(kLanes * sizeof(int32_t))));
+  typedef double Doubles __attribute__((vector_size(kLanes * sizeof(double))));
+  typedef double HalfDoubles __attribute__((vector_size(kLanes / 2 * sizeof(double))));
+};
+
+template <int kLanes>
+[[gnu::always_inline]] inline void RaiseLanes(typename PeakLanes<kLanes>::Floats& peak,
+                                              const typename PeakLanes<kLanes>::Floats& samples) {
+  using Floats = typename PeakLanes<kLanes>::Floats;
+  using Bits = typename PeakLanes<kLanes>::Bits;
+  Bits bits;
+  std::memcpy(&bits, &samples, sizeof bits);
+  bits &= 0x7fffffff;
+  Floats magnitude;
+  std::memcpy(&magnitude, &bits, sizeof magnitude);
+  peak = peak < magnitude ? magnitude : peak;
 }
-inline float PeakFromBits(int32_t bits) { return std::bit_cast<float>(bits); }
+
+template <int kLanes>
+[[gnu::always_inline]] inline float LargestLane(const typename PeakLanes<kLanes>::Floats& peak) {
+  float largest = peak[0];
+  for (int i = 1; i < kLanes; ++i) largest = largest < peak[i] ? peak[i] : largest;
+  return largest;
+}
+
+inline float RaiseSample(float peak, float sample) {
+  const float magnitude = std::fabs(sample);
+  return peak < magnitude ? magnitude : peak;
+}
 
 // Replaces every meter by 0 and returns what it held. UI thread.
 inline std::array<float, 8> TakePeaks(PeakMeters& meters) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 namespace osmivane {
 namespace {
@@ -20,44 +21,97 @@ struct Ramp {
   float At(int i) const { return delta * static_cast<float>(i + 1) / count + last; }
 };
 
-// Peak bits that show a NaN are taken again, passing over it; samples is one
-// channel of a run of pairs (every other float).
-int32_t WithoutNaN(int32_t bits, const float* samples, size_t len) {
-  if (bits <= kInfinityBits) return bits;
-  bits = 0;
-  for (size_t k = 0; k < len; ++k) bits = std::max(bits, MagnitudeBits(samples[2 * k]));
-  return bits;
+// kLanes inputs converted to float, as static_cast<float> converts each.
+template <int kLanes>
+[[gnu::always_inline]] inline void ToFloats(const double* in, typename PeakLanes<kLanes>::Floats& out) {
+  typename PeakLanes<kLanes>::Doubles d;
+  std::memcpy(&d, in, sizeof d);
+  out = __builtin_convertvector(d, typename PeakLanes<kLanes>::Floats);
+}
+
+// Two channels' samples of kLanes frames, frame by frame (a0 b0 a1 b1 ...).
+template <int kLanes>
+[[gnu::always_inline]] inline void StoreInterleaved(float* out, const typename PeakLanes<kLanes>::Floats& a,
+                                                    const typename PeakLanes<kLanes>::Floats& b) {
+  using Floats = typename PeakLanes<kLanes>::Floats;
+  Floats low, high;
+  if constexpr (kLanes == 8) {
+    low = __builtin_shufflevector(a, b, 0, 8, 1, 9, 2, 10, 3, 11);
+    high = __builtin_shufflevector(a, b, 4, 12, 5, 13, 6, 14, 7, 15);
+  } else {
+    static_assert(kLanes == 4);
+    low = __builtin_shufflevector(a, b, 0, 4, 1, 5);
+    high = __builtin_shufflevector(a, b, 2, 6, 3, 7);
+  }
+  std::memcpy(out, &low, sizeof low);
+  std::memcpy(out + kLanes, &high, sizeof high);
 }
 
 // Channels a and b (the two halves of one ring word) of a chunk, scaled by
-// their gains into pairs (a, b frame by frame). Raises both peaks' bits.
-void ScalePair(const double* __restrict a, const double* __restrict b, const float* __restrict gains,
-               float* __restrict pairs, size_t len, int32_t& peakA, int32_t& peakB) {
-  int32_t bitsA = 0;
-  int32_t bitsB = 0;
-  for (size_t k = 0; k < len; ++k) {
+// their gains into pairs (a, b frame by frame), kLanes frames at a time: the
+// samples are those of gains[k] x static_cast<float>(input[k]) exactly.
+// Raises both peaks. b is null for the last channel of an odd count, whose
+// pairs carry 0 as the other half.
+template <int kLanes>
+[[gnu::always_inline]] inline void ScaleInto(const double* __restrict a, const double* __restrict b,
+                                             const float* __restrict gains, float* __restrict pairs, size_t len,
+                                             float& peakA, float& peakB) {
+  using Floats = typename PeakLanes<kLanes>::Floats;
+  Floats lanesA = {};
+  Floats lanesB = {};
+  size_t k = 0;
+  for (; k + kLanes <= len; k += kLanes) {
+    Floats g, sampleA, sampleB = {};
+    std::memcpy(&g, gains + k, sizeof g);
+    ToFloats<kLanes>(a + k, sampleA);
+    sampleA *= g;
+    if (b != nullptr) {
+      ToFloats<kLanes>(b + k, sampleB);
+      sampleB *= g;
+    }
+    StoreInterleaved<kLanes>(pairs + 2 * k, sampleA, sampleB);
+    RaiseLanes<kLanes>(lanesA, sampleA);
+    RaiseLanes<kLanes>(lanesB, sampleB);
+  }
+  float pa = LargestLane<kLanes>(lanesA);
+  float pb = LargestLane<kLanes>(lanesB);
+  for (; k < len; ++k) {
     const float sampleA = gains[k] * static_cast<float>(a[k]);
-    const float sampleB = gains[k] * static_cast<float>(b[k]);
+    const float sampleB = b != nullptr ? gains[k] * static_cast<float>(b[k]) : 0.0f;
     pairs[2 * k] = sampleA;
     pairs[2 * k + 1] = sampleB;
-    bitsA = std::max(bitsA, AbsBits(sampleA));
-    bitsB = std::max(bitsB, AbsBits(sampleB));
+    pa = RaiseSample(pa, sampleA);
+    pb = RaiseSample(pb, sampleB);
   }
-  peakA = std::max(peakA, WithoutNaN(bitsA, pairs, len));
-  peakB = std::max(peakB, WithoutNaN(bitsB, pairs + 1, len));
+  peakA = peakA < pa ? pa : peakA;
+  peakB = peakB < pb ? pb : peakB;
 }
 
-// The last channel of an odd count: its pairs carry 0 as the other half.
-void ScaleLoneChannel(const double* __restrict in, const float* __restrict gains, float* __restrict pairs,
-                      size_t len, int32_t& peak) {
-  int32_t bits = 0;
-  for (size_t k = 0; k < len; ++k) {
-    const float sample = gains[k] * static_cast<float>(in[k]);
-    pairs[2 * k] = sample;
-    pairs[2 * k + 1] = 0.0f;
-    bits = std::max(bits, AbsBits(sample));
-  }
-  peak = std::max(peak, WithoutNaN(bits, pairs, len));
+}  // namespace
+
+// The two versions have external linkage: the compiler dispatches to
+// them, and would otherwise warn that the baseline one is never called.
+namespace tap_loops {
+
+__attribute__((target("default"))) void ScalePair(const double* a, const double* b, const float* gains,
+                                                  float* pairs, size_t len, float& peakA, float& peakB) {
+  ScaleInto<4>(a, b, gains, pairs, len, peakA, peakB);
+}
+__attribute__((target("avx2"))) void ScalePair(const double* a, const double* b, const float* gains, float* pairs,
+                                               size_t len, float& peakA, float& peakB) {
+  ScaleInto<8>(a, b, gains, pairs, len, peakA, peakB);
+}
+
+}  // namespace tap_loops
+
+namespace {
+
+using tap_loops::ScalePair;
+
+// The last channel of an odd count.
+void ScaleLoneChannel(const double* in, const float* gains, float* pairs, size_t len, float& peak) {
+  float none = 0.0f;
+  ScalePair(in, nullptr, gains, pairs, len, peak, none);
 }
 
 // A chunk's frames as channel pairs, one run of kChunk pairs per ring word.
@@ -69,9 +123,15 @@ struct ChunkPairs {
 // Scales frames [done, done + len) of the first ch inputs into channel pairs
 // and raises the local peaks.
 void ScaleChunk(const double* const* inputs, int ch, int done, int len, const Ramp& ramp, ChunkPairs& out,
-                int32_t* peaks) {
+                float* peaks) {
   alignas(16) float gains[kChunk];
-  for (int k = 0; k < len; ++k) gains[k] = ramp.At(done + k);
+  // A gain that does not move (the usual block) is the same value for every
+  // frame, which the formula gives too: 0 x anything + last.
+  if (ramp.delta == 0.0f) {
+    std::fill(gains, gains + len, ramp.last);
+  } else {
+    for (int k = 0; k < len; ++k) gains[k] = ramp.At(done + k);
+  }
   const size_t n = static_cast<size_t>(len);
   int c = 0;
   for (; c + 1 < ch; c += 2) {
@@ -107,7 +167,7 @@ void SendTap::Write(const double* const* inputs, int channels, int n, float gain
     mPrimed = true;
   }
 
-  int32_t peaks[AudioRing::kChannels] = {};
+  float peaks[AudioRing::kChannels] = {};
   const uint64_t w = ring->BeginWrite(static_cast<uint64_t>(n));
   const Ramp ramp{mLastGain, gain - mLastGain, static_cast<float>(n)};
   for (int done = 0; done < n; done += kChunk) {
@@ -119,7 +179,7 @@ void SendTap::Write(const double* const* inputs, int channels, int n, float gain
   ring->CommitWrite(w + static_cast<uint64_t>(n));
   mLastGain = gain;
 
-  for (int c = 0; c < ch; ++c) RaisePeak(mPeaks[c], PeakFromBits(peaks[c]));
+  for (int c = 0; c < ch; ++c) RaisePeak(mPeaks[c], peaks[c]);
 }
 
 }  // namespace osmivane

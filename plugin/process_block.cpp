@@ -37,8 +37,11 @@ void Osmivane::ProcessBlock(iplug::sample** inputs, iplug::sample** outputs, int
   const int nOut = outputs != nullptr ? NOutChansConnected() : 0;
   const int n = std::max(nFrames, 0);
 
-  CopyInputsToOutputs(inputs, nIn, outputs, nOut, n);
   const bool receiving = mBlock.mode == 1 && !mBlock.bypass;
+  // Once the input has faded out, a receiving block replaces every output
+  // (the stream, or silence while rendering offline): the copy would be
+  // overwritten unread.
+  if (!receiving || mPassThroughGain > 0.0f) CopyInputsToOutputs(inputs, nIn, outputs, nOut, n);
 
   // The taps read the inputs, never the faded outputs. "Bypass" does not stop
   // them here: the idle work stops the senders, which disables their taps.

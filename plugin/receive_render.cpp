@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "engine/channel_selection.h"
 #include "engine/db_to_gain.h"
@@ -20,19 +21,84 @@ void Scale(double* __restrict out, const float* __restrict gains, size_t n) {
   for (size_t k = 0; k < n; ++k) out[k] *= gains[k];
 }
 
-// Scales and raises the peak's bits by the largest magnitude, taken as float.
-int32_t ScaleAndMeter(double* __restrict out, const float* __restrict gains, size_t n, int32_t peak) {
-  int32_t bits = 0;
-  for (size_t k = 0; k < n; ++k) {
-    out[k] *= gains[k];
-    bits = std::max(bits, AbsBits(static_cast<float>(out[k])));
+// Scales and raises the peak by the largest magnitude, taken as float; two
+// samples at a time, four into each lane set of the peak (a float maximum
+// that passes over NaN, see engine/peak_meter.h).
+// Raises the peak by the largest magnitude of the samples, taken as float,
+// kLanes at a time; when `gains` is not null, first scales each sample by its
+// gain. The vectors and the NaN rule: see engine/peak_meter.h.
+template <int kLanes>
+[[gnu::always_inline]] inline float MeterIn(double* __restrict out, const float* __restrict gains, size_t n,
+                                            float peak) {
+  using Floats = typename PeakLanes<kLanes>::Floats;
+  using Doubles = typename PeakLanes<kLanes>::Doubles;
+  using Half = typename PeakLanes<kLanes>::HalfDoubles;
+  Floats lanes = {};
+  size_t k = 0;
+  if (gains == nullptr) {
+    for (; k + kLanes <= n; k += kLanes) {
+      Doubles samples;
+      std::memcpy(&samples, out + k, sizeof samples);
+      RaiseLanes<kLanes>(lanes, __builtin_convertvector(samples, Floats));
+    }
   }
-  if (bits > kInfinityBits) {  // a NaN among them: the peak passes over it
-    bits = 0;
-    for (size_t k = 0; k < n; ++k) bits = std::max(bits, MagnitudeBits(static_cast<float>(out[k])));
+  for (; gains != nullptr && k + kLanes <= n; k += kLanes) {
+    // Two halves, each loaded, scaled and stored as it is: one wide vector
+    // of doubles would pass through the stack in the baseline build.
+    Half low, high;
+    std::memcpy(&low, out + k, sizeof low);
+    std::memcpy(&high, out + k + kLanes / 2, sizeof high);
+    Floats g;
+    std::memcpy(&g, gains + k, sizeof g);
+    const Doubles wide = __builtin_convertvector(g, Doubles);
+    if constexpr (kLanes == 8) {
+      low *= __builtin_shufflevector(wide, wide, 0, 1, 2, 3);
+      high *= __builtin_shufflevector(wide, wide, 4, 5, 6, 7);
+    } else {
+      static_assert(kLanes == 4);
+      low *= __builtin_shufflevector(wide, wide, 0, 1);
+      high *= __builtin_shufflevector(wide, wide, 2, 3);
+    }
+    std::memcpy(out + k, &low, sizeof low);
+    std::memcpy(out + k + kLanes / 2, &high, sizeof high);
+    Doubles scaled;
+    if constexpr (kLanes == 8) {
+      scaled = __builtin_shufflevector(low, high, 0, 1, 2, 3, 4, 5, 6, 7);
+    } else {
+      scaled = __builtin_shufflevector(low, high, 0, 1, 2, 3);
+    }
+    const Floats samples = __builtin_convertvector(scaled, Floats);
+    RaiseLanes<kLanes>(lanes, samples);
   }
-  return std::max(peak, bits);
+  float largest = LargestLane<kLanes>(lanes);
+  for (; k < n; ++k) {
+    if (gains != nullptr) out[k] *= gains[k];
+    largest = RaiseSample(largest, static_cast<float>(out[k]));
+  }
+  return peak < largest ? largest : peak;
 }
+
+}  // namespace
+
+// The two versions have external linkage: the compiler dispatches to
+// them, and would otherwise warn that the baseline one is never called.
+namespace meter_loops {
+
+__attribute__((target("default"))) float ScaleAndMeter(double* out, const float* gains, size_t n, float peak) {
+  return MeterIn<4>(out, gains, n, peak);
+}
+__attribute__((target("avx2"))) float ScaleAndMeter(double* out, const float* gains, size_t n, float peak) {
+  return MeterIn<8>(out, gains, n, peak);
+}
+
+}  // namespace meter_loops
+
+namespace {
+
+using meter_loops::ScaleAndMeter;
+
+// The same without scaling, for blocks at unity gain.
+float Meter(double* out, size_t n, float peak) { return ScaleAndMeter(out, nullptr, n, peak); }
 
 }  // namespace
 
@@ -81,12 +147,18 @@ void Osmivane::RenderReceive(double** outputs, int nOut, int n, bool active) {
   // first; every output is then one plain loop over them.
   const float step = TenMillisecondStep(sampleRate);
   const int metered = std::min(nOut, 8);
-  int32_t peaks[8] = {};
+  float peaks[8] = {};
   for (int done = 0; done < n; done += kLevelChunk) {
     const int len = std::min(kLevelChunk, n - done);
     float gains[kLevelChunk];
-    for (int k = 0; k < len; ++k) {
-      gains[k] = (gain - mLastReceiveGain) * static_cast<float>(done + k + 1) / static_cast<float>(n) + mLastReceiveGain;
+    // A level that does not move (the usual block) is the same value for
+    // every frame, which the formula gives too: 0 x anything + last.
+    if (gain == mLastReceiveGain) {
+      std::fill(gains, gains + len, gain);
+    } else {
+      for (int k = 0; k < len; ++k) {
+        gains[k] = (gain - mLastReceiveGain) * static_cast<float>(done + k + 1) / static_cast<float>(n) + mLastReceiveGain;
+      }
     }
     // A fade that has arrived stays where it is: 1 + step is lowered to 1,
     // 0 - step raised to 0, so the frame-by-frame steps can be skipped.
@@ -98,9 +170,14 @@ void Osmivane::RenderReceive(double** outputs, int nOut, int n, bool active) {
     } else {
       for (int k = 0; k < len; ++k) gains[k] *= mOutputFade;
     }
+    // At unity (the level at 0 dB and not moving, the fade arrived at 1)
+    // every gain is 1 and the scaling changes nothing: only the meters read.
+    const bool unity = gain == 1.0f && mLastReceiveGain == 1.0f && mOutputFade == 1.0f && active;
     for (int c = 0; c < nOut; ++c) {
       double* out = outputs[c] + done;
-      if (c < metered) {
+      if (unity) {
+        if (c < metered) peaks[c] = Meter(out, static_cast<size_t>(len), peaks[c]);
+      } else if (c < metered) {
         peaks[c] = ScaleAndMeter(out, gains, static_cast<size_t>(len), peaks[c]);
       } else {
         Scale(out, gains, static_cast<size_t>(len));
@@ -108,7 +185,7 @@ void Osmivane::RenderReceive(double** outputs, int nOut, int n, bool active) {
     }
   }
   mLastReceiveGain = gain;
-  for (int c = 0; c < 8; ++c) RaisePeak(mReceivePeaks[static_cast<size_t>(c)], PeakFromBits(peaks[c]));
+  for (int c = 0; c < 8; ++c) RaisePeak(mReceivePeaks[static_cast<size_t>(c)], peaks[c]);
 
   if (!active && mOutputFade <= 0.0f) mReceiveActive = false;
 }

@@ -14,10 +14,12 @@ packages=(
   libgl-dev libx11-dev libxext-dev libxrandr-dev libxcursor-dev libosmesa6-dev libegl-dev
   # independent peers and helpers used by the tests
   ffmpeg srt-tools xvfb mesa-utils nftables iproute2 strace xdotool xclip librsvg2-bin
+  # runs the baseline x86-64 code paths on an emulated processor without AVX
+  qemu-user
   # the HTTP tests make their TLS certificates and serve with OpenSSL
   openssl libssl-dev
-  # benchmarks only: a reference resampler to measure ours against
-  libsamplerate0-dev
+  # benchmarks only: reference resamplers to measure ours against
+  libsamplerate0-dev libsoxr-dev
 )
 
 missing=()

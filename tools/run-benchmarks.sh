@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Runs every benchmark program of a build folder and prints its results. Each
-# figure is the median of three runs; the ratios to the plain-copy references
-# follow each program's table.
+# figure is the median of three runs, taken in random order among the
+# program's benchmarks so that a passing load spreads over all of them; the
+# ratios to the references measured in the same run follow each program's
+# table.
 set -euo pipefail
 build=${1:-build}
 type=$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$build/CMakeCache.txt" 2>/dev/null || true)
@@ -18,7 +20,10 @@ export no_proxy=127.0.0.1
 for b in "$build"/bench/*; do
   [ -f "$b" ] && [ -x "$b" ] || continue
   echo "== $(basename "$b")"
-  "$b" --benchmark_min_time=0.2 --benchmark_repetitions=3 --benchmark_report_aggregates_only=true
+  "$b" --benchmark_min_time=0.2 --benchmark_repetitions=3 --benchmark_enable_random_interleaving=true \
+    --benchmark_report_aggregates_only=true
 done
 echo "== end-to-end delay (two hosts over SRT on 127.0.0.1)"
 bash "$(dirname "$0")/../bench/end_to_end/end_to_end_delay.sh" "$build"
+echo "== AAC over SRT received for 30 s: the host beside ffmpeg (CPU of each process)"
+bash "$(dirname "$0")/../bench/srt_receive/aac_receive_cpu.sh" "$build"

@@ -52,8 +52,24 @@ class RatioReporter : public benchmark::ConsoleReporter {
       const auto counter = run.counters.find("time_per_frame");
       if (counter == run.counters.end()) continue;
       const Key key{run.run_name.function_name, run.run_name.args};
-      if (median || mPerFrame.count(key) == 0) mPerFrame[key] = counter->second.value;
+      if (median || mPerFrame.count(key) == 0) {
+        mPerFrame[key] = counter->second.value;
+        // Quality figures ("snr_..." counters) go beside the cost.
+        std::string quality;
+        for (const auto& [name, value] : run.counters) {
+          if (name.rfind("snr", 0) != 0) continue;
+          char text[64];
+          std::snprintf(text, sizeof text, "%s%s %.0f", quality.empty() ? "" : ", ", name.c_str(), value.value);
+          quality += text;
+        }
+        mQuality[key] = quality;
+      }
     }
+  }
+
+  std::string Quality(const std::string& family, const std::string& args) const {
+    const auto found = mQuality.find(Key{family, args});
+    return found == mQuality.end() || found->second.empty() ? "" : " (" + found->second + ")";
   }
 
   void PrintRatios() const {
@@ -64,13 +80,14 @@ class RatioReporter : public benchmark::ConsoleReporter {
         const auto ref = mPerFrame.find(Key{reference, key.second});
         if (ref == mPerFrame.end() || ref->second <= 0.0) continue;
         if (!header) {
-          std::printf("\nRatio to the plain copy of the same bytes (time per frame / reference's):\n");
+          std::printf("\nRatio to the reference measured in the same run (time per frame / reference's):\n");
           header = true;
         }
         const std::string name = key.first + "/" + key.second;
         const std::string refName = reference + "/" + key.second;
-        std::printf("  %-30s %6.2f ns  vs %-28s %6.2f ns  = %5.2f x\n", name.c_str(), perFrame * 1e9, refName.c_str(),
-                    ref->second * 1e9, perFrame / ref->second);
+        std::printf("  %-30s %6.2f ns  vs %-28s %6.2f ns  = %5.2f x%s%s\n", name.c_str(), perFrame * 1e9,
+                    refName.c_str(), ref->second * 1e9, perFrame / ref->second, Quality(key.first, key.second).c_str(),
+                    Quality(reference, key.second).empty() ? "" : (" vs" + Quality(reference, key.second)).c_str());
       }
     }
   }
@@ -78,6 +95,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
  private:
   using Key = std::pair<std::string, std::string>;  // family, arguments ("8/64")
   std::map<Key, double> mPerFrame;
+  std::map<Key, std::string> mQuality;
 };
 
 }  // namespace

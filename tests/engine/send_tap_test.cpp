@@ -125,6 +125,43 @@ TEST(SendTap, ANanSampleIsNoPeakButAnInfiniteOneIs) {
   EXPECT_EQ(peaks[1], HUGE_VALF);
 }
 
+// The tap scales and meters a vector of frames at a time with a scalar
+// tail: wherever a NaN, an infinity or the loudest sample lies, the ring gets
+// gain x the sample as float and the peak is the largest magnitude, never NaN.
+TEST(SendTap, EveryFrameIsScaledAndMeteredWhereverItLies) {
+  const float kGain = 0.5f;
+  for (int n : {3, 8, 13, 16, 64, 67}) {
+    for (int channels : {1, 3, 8}) {
+      for (int at = 0; at < n; ++at) {
+        SendTap tap;
+        tap.Enable();
+        Input in(channels, n, 0.25);
+        const int loud = at % channels;
+        in.data[static_cast<size_t>(loud)][static_cast<size_t>(at)] = -0.875;
+        const int odd = (loud + 1) % channels;
+        if (odd != loud) in.data[static_cast<size_t>(odd)][static_cast<size_t>(n - 1 - at)] = std::nan("");
+        tap.Write(in.ptrs(), channels, n, kGain);
+        const auto peaks = tap.TakePeaks();
+        const auto out = ReadAll(*tap.Ring());
+        SCOPED_TRACE(testing::Message() << n << " frames, " << channels << " channels, frame " << at);
+        for (int c = 0; c < channels; ++c) {
+          EXPECT_EQ(peaks[static_cast<size_t>(c)], c == loud ? 0.4375f : 0.125f) << c;
+          for (int i = 0; i < n; ++i) {
+            const float want = kGain * static_cast<float>(in.data[static_cast<size_t>(c)][static_cast<size_t>(i)]);
+            const float got = out[static_cast<size_t>(i * kCh + c)];
+            if (std::isnan(want)) {
+              EXPECT_TRUE(std::isnan(got)) << c << "/" << i;
+            } else {
+              ASSERT_EQ(got, want) << c << "/" << i;
+            }
+          }
+        }
+        for (int c = channels; c < kCh; ++c) EXPECT_EQ(out[static_cast<size_t>((n - 1) * kCh + c)], 0.0f);
+      }
+    }
+  }
+}
+
 TEST(SendTap, PeaksAreTakenOnceAndTheSecondTakeIsZero) {
   SendTap tap;
   tap.Enable();

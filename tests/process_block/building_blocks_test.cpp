@@ -176,6 +176,23 @@ TEST(OutputGuard, SilencesABlockWithANonFiniteOrOutOfRangeSample) {
   }
 }
 
+// The guard reads a block a vector at a time with a scalar tail: a bad
+// sample is found wherever it lies, in any output, for any block length.
+TEST(OutputGuard, FindsABadSampleAtEveryPositionOfEveryOutput) {
+  const double kNaN = std::numeric_limits<double>::quiet_NaN();
+  for (int n : {1, 3, 7, 15, 16, 17, 31, 64, 67}) {
+    for (int ch = 0; ch < 3; ++ch) {
+      for (int at = 0; at < n; ++at) {
+        Buffers out(3, n, -0.5);
+        out.data[static_cast<size_t>(ch)][static_cast<size_t>(at)] = at % 2 ? kNaN : -1e39;
+        ASSERT_TRUE(OutputGuard::HoldsBadSample(out.p(), 3, n)) << n << " frames, output " << ch << ", frame " << at;
+      }
+    }
+    Buffers good(3, n, -static_cast<double>(FLT_MAX));
+    EXPECT_FALSE(OutputGuard::HoldsBadSample(good.p(), 3, n)) << n;
+  }
+}
+
 // The guard's setting (QUORVELLAN_OUTPUT_GUARD) has its table in
 // tests/plugin/output_guard_test.cpp.
 

@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "transport/srt/resample/bessel_i0.h"
+#include "transport/srt/resample/fir_kernels.h"
 
 namespace osmivane::srt {
 namespace {
@@ -26,26 +27,6 @@ constexpr double kCutoffShare = 0.45;
 #define OSMIVANE_OWNER_THREAD_ONLY
 #endif
 
-// Sums history x row for C channels side by side (their additions overlap;
-// each channel keeps its own k order), over taps samples of each channel's
-// ring from index `first`, which may wrap once at `size`.
-template <int C>
-OSMIVANE_OWNER_THREAD_ONLY void FilterFrame(const float* row, int taps, const float* history, int64_t size, int64_t first, float* y) {
-  float sum[C] = {};
-  const int64_t beforeWrap = std::min<int64_t>(taps, size - first);
-  for (int64_t k = 0; k < beforeWrap; ++k) {
-    for (int c = 0; c < C; ++c) sum[c] += history[c * size + first + k] * row[k];
-  }
-  for (int64_t k = beforeWrap; k < taps; ++k) {
-    for (int c = 0; c < C; ++c) sum[c] += history[c * size + first + k - size] * row[k];
-  }
-  for (int c = 0; c < C; ++c) y[c] = sum[c];
-}
-
-using FilterFn = void (*)(const float*, int, const float*, int64_t, int64_t, float*);
-constexpr FilterFn kFilters[8] = {FilterFrame<1>, FilterFrame<2>, FilterFrame<3>, FilterFrame<4>,
-                                  FilterFrame<5>, FilterFrame<6>, FilterFrame<7>, FilterFrame<8>};
-
 int64_t HistorySizeFor(int taps) {
   int64_t size = 1;
   while (size < 2 * static_cast<int64_t>(taps)) size <<= 1;
@@ -63,13 +44,12 @@ void AdaptiveResampler::Configure(double sourceRate, double hostRate, int channe
   mTaps = kBaseTaps * std::max(1, static_cast<int>(std::ceil(mRatio - 1e-9)));
   mHalf = mTaps / 2;
   mHistorySize = HistorySizeFor(mTaps);
-  mHistory.assign(static_cast<size_t>(mChannels * mHistorySize), 0.0f);
+  mHistory.assign(static_cast<size_t>(mChannels * 2 * mHistorySize), 0.0f);
   mWritten = 0;
   mPosition = 0;
   mFraction = 0;
   mOutputCount = 0;
   BuildTable(kCutoffShare * std::min(1.0, 1.0 / mRatio));
-  mRow.assign(static_cast<size_t>(mTaps), 0.0f);
 }
 
 void AdaptiveResampler::BuildTable(double fc) {
@@ -94,43 +74,55 @@ void AdaptiveResampler::BuildTable(double fc) {
   }
 }
 
-OSMIVANE_OWNER_THREAD_ONLY void AdaptiveResampler::InterpolateRow() {
-  const double x = mFraction * kPhases;
+OSMIVANE_OWNER_THREAD_ONLY void AdaptiveResampler::GatherOutput(const Sink& sink, int64_t position, double fraction) {
+  // The row for position + fraction lies between table rows q and q + 1; the
+  // kernel interpolates it tap by tap as it uses it.
+  const double x = fraction * kPhases;
   const int q = std::min(static_cast<int>(x), kPhases - 1);
   const float f = static_cast<float>(x - q);
-  const float* a = TableRow(q);
-  const float* b = TableRow(q + 1);
-  for (int k = 0; k < mTaps; ++k) mRow[k] = a[k] + (b[k] - a[k]) * f;
-}
-
-void AdaptiveResampler::GatherOutput(const Sink& sink) {
-  const int64_t first = (mPosition - mHalf + 1) & (mHistorySize - 1);
-  float y[AudioRing::kChannels];
-  kFilters[mChannels - 1](mRow.data(), mTaps, mHistory.data(), mHistorySize, first, y);
+  // The window's first sample; its taps never wrap in the doubled ring.
+  const int64_t first = (position - mHalf + 1) & (mHistorySize - 1);
   float* out = mOutput[mOutputCount];
-  const int stored = std::clamp(sink.channels, 1, mChannels);
-  for (int c = 0; c < stored; ++c) out[c] = y[c];
-  if (mChannels == 1) out[1] = y[0];
+  mKernels->interpolatedDot[mChannels - 1](TableRow(q), TableRow(q + 1), f, mHistory.data() + first,
+                                           static_cast<size_t>(2 * mHistorySize), mTaps, out);
+  // Channels the sink does not store stay 0, as they are in a new output.
+  for (int c = std::max(sink.channels, 1); c < mChannels; ++c) out[c] = 0.0f;
+  if (mChannels == 1) out[1] = out[0];
   if (++mOutputCount == kOutputBlock) WriteToRing(*sink.ring);
 }
 
 void AdaptiveResampler::Process(const float* input, size_t stride, int frames, const Sink& sink) {
   const int64_t mask = mHistorySize - 1;
+  const int64_t span = 2 * mHistorySize;
+  float* history = mHistory.data();
+  // The step from one output to the next is a chain through position and
+  // fraction: they stay in registers for the whole call.
+  int64_t written = mWritten;
+  int64_t position = mPosition;
+  double fraction = mFraction;
+  const double step = mStep;
   for (int i = 0; i < frames; ++i) {
-    const int64_t slot = mWritten & mask;
-    for (int c = 0; c < mChannels; ++c) mHistory[c * mHistorySize + slot] = input[c * stride + i];
-    ++mWritten;
+    const int64_t slot = written & mask;
+    for (int c = 0; c < mChannels; ++c) {
+      const float v = input[c * stride + i];
+      history[c * span + slot] = v;
+      history[c * span + slot + mHistorySize] = v;
+    }
+    ++written;
     // The last tap's sample is present: the output at position + fraction
     // can be computed.
-    while (mPosition + mHalf < mWritten) {
-      InterpolateRow();
-      GatherOutput(sink);
-      const double v = mStep + mFraction;
-      const double whole = std::floor(v);
-      mPosition += static_cast<int64_t>(whole);
-      mFraction = v - whole;
+    while (position + mHalf < written) {
+      GatherOutput(sink, position, fraction);
+      // v is never negative, so truncation is the floor.
+      const double v = step + fraction;
+      const int64_t whole = static_cast<int64_t>(v);
+      position += whole;
+      fraction = v - static_cast<double>(whole);
     }
   }
+  mWritten = written;
+  mPosition = position;
+  mFraction = fraction;
 }
 
 void AdaptiveResampler::WriteToRing(AudioRing& ring) {

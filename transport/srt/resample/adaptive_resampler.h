@@ -8,6 +8,9 @@
 // The filter is a Kaiser-windowed sinc (beta 8.6, cut-off 0.45 of the lower
 // of the two Nyquist-normalised rates), tabulated in 257 fractional phases
 // and interpolated linearly between neighbouring rows for each output.
+// The interpolated row is formed tap by tap inside the inner product (see
+// fir_kernels.h), never stored. Each channel's history ring is stored twice
+// in a row, so a filter window never wraps.
 // Output n lies at input time n x step (the start of the configuration), so
 // a step of 1 gives back input n as output n; it becomes computable only
 // once input n + half has arrived, which is the resampler's latency.
@@ -24,6 +27,7 @@
 
 #include "engine/audio_ring.h"
 #include "engine/playout_state.h"
+#include "transport/srt/resample/fir_kernels.h"
 
 namespace osmivane::srt {
 
@@ -79,22 +83,28 @@ class AdaptiveResampler {
   void SetStep(double step) { mStep = step; }
   int64_t HistorySize() const { return mHistorySize; }
   bool Configured() const { return mConfigured; }
+  // The kernels this resampler computes with: the widest this processor
+  // runs, unless a test or benchmark chooses. Owner thread, not while
+  // processing.
+  void UseKernels(const FirKernels& kernels) { mKernels = &kernels; }
+  const FirKernels& Kernels() const { return *mKernels; }
   // Row r of the table (r = 0 .. kPhases), Taps() coefficients.
   const float* TableRow(int r) const { return mTable.data() + static_cast<size_t>(r) * mTaps; }
 
  private:
   void BuildTable(double cutoff);
-  void InterpolateRow();
-  void GatherOutput(const Sink& sink);
+  // Gathers the output at input time position + fraction.
+  void GatherOutput(const Sink& sink, int64_t position, double fraction);
 
   int mChannels = 2;
   int mTaps = kBaseTaps;
   int mHalf = kBaseTaps / 2;
   double mRatio = 1;
   double mStep = 1;
+  const FirKernels* mKernels = &FirKernelsForThisCpu();
   std::vector<float> mTable;
-  std::vector<float> mRow;
-  std::vector<float> mHistory;  // channel c's ring starts at c * mHistorySize
+  // Channel c's ring starts at c * 2 * mHistorySize and is stored twice over.
+  std::vector<float> mHistory;
   int64_t mHistorySize = 2 * kBaseTaps;
   int64_t mWritten = 0;
   int64_t mPosition = 0;

@@ -6,6 +6,7 @@
 #include <numeric>
 
 #include "transport/srt/resample/bessel_i0.h"
+#include "transport/srt/resample/fir_kernels.h"
 
 namespace osmivane::srt {
 namespace {
@@ -13,23 +14,6 @@ namespace {
 constexpr int kBaseTaps = 64;
 constexpr double kKaiserBeta = 8.6;
 constexpr double kCutoffShare = 0.45;
-
-// One output frame of C channels: for each channel the sum over the taps of
-// history x coefficient, t ascending from the newest sample. The channels run
-// side by side so that their additions overlap; each keeps its own order.
-template <int C>
-void FilterFrame(const float* row, int taps, const float* newest, size_t span, float* acc) {
-  float sum[C] = {};
-  for (int t = 0; t < taps; ++t) {
-    const float coeff = row[t];
-    for (int ch = 0; ch < C; ++ch) sum[ch] += newest[ch * span - t] * coeff;
-  }
-  for (int ch = 0; ch < C; ++ch) acc[ch] = sum[ch];
-}
-
-using FilterFn = void (*)(const float*, int, const float*, size_t, float*);
-constexpr FilterFn kFilters[8] = {FilterFrame<1>, FilterFrame<2>, FilterFrame<3>, FilterFrame<4>,
-                                  FilterFrame<5>, FilterFrame<6>, FilterFrame<7>, FilterFrame<8>};
 
 uint64_t RingSizeFor(int taps) {
   uint64_t size = 2;
@@ -73,11 +57,14 @@ void RationalResampler::ComputeTable(int inputRate, int outputRate) {
     h[i] = sinc * window;
     sum += h[i];
   }
+  // Tap j of phase p meets the sample j frames before the newest; each row
+  // is stored oldest sample's tap first, so that the inner product walks the
+  // row and the history forward together.
   mTable.resize(static_cast<size_t>(n));
   for (int p = 0; p < mL; ++p) {
+    float* row = mTable.data() + static_cast<size_t>(p) * mTapsPerPhase;
     for (int j = 0; j < mTapsPerPhase; ++j) {
-      mTable[static_cast<size_t>(p) * mTapsPerPhase + j] =
-          static_cast<float>(h[static_cast<size_t>(j) * mL + p] * mL / sum);
+      row[mTapsPerPhase - 1 - j] = static_cast<float>(h[static_cast<size_t>(j) * mL + p] * mL / sum);
     }
   }
 }
@@ -95,7 +82,7 @@ void RationalResampler::Process(const float* input, size_t stride, int frames, P
   const uint64_t mask = mRingSize - 1;
   const uint64_t L = static_cast<uint64_t>(mL);
   const size_t span = 2 * mRingSize;  // each channel's ring is stored twice over
-  const FilterFn filter = kFilters[mChannels - 1];
+  const FirKernels::Dot filter = mKernels->dot[mChannels - 1];
   for (int f = 0; f < frames; ++f) {
     const uint64_t slot = mInputCount & mask;
     for (int ch = 0; ch < mChannels; ++ch) {
@@ -103,13 +90,13 @@ void RationalResampler::Process(const float* input, size_t stride, int frames, P
       mHistory[ch * span + slot] = v;
       mHistory[ch * span + slot + mRingSize] = v;
     }
-    // The newest sample sits at `newest`; the taps run back from it without
-    // wrapping, thanks to the second copy of the ring.
-    const size_t newest = slot + mRingSize;
+    // The newest sample sits at slot + ring size; the window of taps
+    // samples ending there never wraps, thanks to the second copy of the ring.
+    const float* oldest = mHistory.data() + slot + mRingSize + 1 - mTapsPerPhase;
     while (mOutputPosition < L * (mInputCount + 1)) {
       const float* row = mTable.data() + (mOutputPosition % L) * mTapsPerPhase;
       float acc[8];
-      filter(row, mTapsPerPhase, mHistory.data() + newest, span, acc);
+      filter(row, oldest, span, mTapsPerPhase, acc);
       out.WritePcmFrame(acc, mChannels);
       mOutputPosition += static_cast<uint64_t>(mM);
     }

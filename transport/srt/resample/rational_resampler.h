@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "transport/srt/resample/fir_kernels.h"
 #include "transport/srt/resample/pcm_frame_sink.h"
 
 namespace osmivane::srt {
@@ -35,6 +36,10 @@ class RationalResampler {
   int TapsPerPhase() const { return mTapsPerPhase; }
   bool PassThrough() const { return mPassThrough; }
   bool Refused() const { return mRefused; }
+  // The kernels this resampler computes with: the widest this processor
+  // runs, unless a test or benchmark chooses. Sender thread, not while
+  // processing.
+  void UseKernels(const FirKernels& kernels) { mKernels = &kernels; }
 
  private:
   void ComputeTable(int inputRate, int outputRate);
@@ -45,7 +50,10 @@ class RationalResampler {
   int mTapsPerPhase = 64;
   bool mPassThrough = true;
   bool mRefused = false;
-  std::vector<float> mTable;    // mL rows of mTapsPerPhase, row-major
+  const FirKernels* mKernels = &FirKernelsForThisCpu();
+  // mL rows of mTapsPerPhase, row-major; each row in reverse tap order (the
+  // coefficient for the oldest sample of the window first).
+  std::vector<float> mTable;
   // Per channel (channel-major) a ring of mRingSize samples, stored twice in a
   // row so that a filter's taps never wrap.
   std::vector<float> mHistory;
