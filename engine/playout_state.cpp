@@ -126,6 +126,7 @@ bool PlayoutState::Seat(AudioRing& ring, uint64_t chunk, uint64_t targetFrames) 
     seatClock = ring.ReadPos();
     seatLowest = INT64_MAX;
     seatPeak = 0;
+    seatHighest = INT64_MIN;
     seatElapsed = 0.0;
     seatLifted = false;
   }
@@ -138,6 +139,17 @@ bool PlayoutState::Seat(AudioRing& ring, uint64_t chunk, uint64_t targetFrames) 
   // began: how the arrivals stand against the host's clock.
   seatClock += chunk;
   const int64_t virtualFill = static_cast<int64_t>(w - seatClock);
+  // A step far above anything the arrivals reached before is a backlog (a
+  // sender catching up after a pause), not a burst of its pattern: watching
+  // starts afresh from it, so that seating drops the backlog rather than
+  // keeping it as depth.
+  const int64_t headroom = static_cast<int64_t>(Frames(kHeadroomSeconds, rate));
+  if (seatLowest != INT64_MAX && virtualFill - seatLowest > seatHighest - seatLowest + headroom) {
+    seatLowest = INT64_MAX;
+    seatHighest = INT64_MIN;
+    seatElapsed = 0.0;
+  }
+  seatHighest = std::max(seatHighest, virtualFill);
   if (virtualFill < seatLowest) {
     seatLowest = virtualFill;
     seatPeak = virtualFill;

@@ -69,6 +69,7 @@ struct PlayoutState {
   double seatElapsed = 0.0;  // seconds watched
   bool seatLifted = false;   // an arrival has lifted the fill off seatLowest
   int64_t seatPeak = 0;      // highest virtual fill since seatLowest, frames
+  int64_t seatHighest = 0;   // highest virtual fill while watching, frames
   // How far the arrivals lifted the fill above its lowest point while
   // seating: the depth of the sender's saw-tooth, which a burst may reach
   // without being stale.

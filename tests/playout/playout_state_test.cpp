@@ -74,6 +74,28 @@ TEST(PlayoutStart, ABacklogBufferedBeforeTheStartIsDroppedWhenThePlayoutSeats) {
   EXPECT_EQ(rig.Dropouts(), 0);
 }
 
+// A sender back from a pause: a few packets, then what it held back at once.
+// Watching starts afresh at such a step, so the backlog is dropped when the
+// playout seats rather than kept (and skipped, with a dropout, later).
+TEST(PlayoutStart, ABacklogArrivingWhileThePlayoutWatchesIsDroppedToo) {
+  for (double backlogSeconds : {0.4, 1.0, 3.0}) {
+    SCOPED_TRACE(::testing::Message() << backlogSeconds << " s held back");
+    PlayoutRig rig;
+    rig.Steady(5);
+    rig.Write(static_cast<uint64_t>(backlogSeconds * 48000));
+    int blocks = 5;
+    for (; blocks < 300 && !rig.Receiving(); ++blocks) rig.Steady(1);
+    ASSERT_TRUE(rig.Receiving());
+    EXPECT_LE(blocks * 512, 72000) << "plays within 1.5 s of the return";
+    EXPECT_NEAR(static_cast<double>(rig.ring.Fill()), static_cast<double>(kTarget), 256.0);
+    for (int b = 0; b < 300; ++b) {
+      rig.Steady(1);
+      ASSERT_TRUE(rig.Receiving()) << "block " << b;
+    }
+    EXPECT_EQ(rig.Dropouts(), 0);
+  }
+}
+
 TEST(PlayoutStart, UnusedOutputsAreSilent) {
   PlayoutRig rig(48000.0, 0.08, 512, 4);
   StartPlaying(rig);
