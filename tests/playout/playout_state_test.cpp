@@ -391,8 +391,10 @@ TEST(PlayoutConcurrency, AWriterRacingAheadNeverTearsAFrameIntoTheOutput) {
     }
   });
   int laps = 0;  // blocks begun with the playing reader lapped
-  for (int blocks = 0; blocks < 600; ++blocks) {
-    if (blocks % 50 >= 48) {  // the first lap resumes play, the second comes while playing
+  for (int blocks = 0; blocks < 1000; ++blocks) {
+    // Every 50 blocks the reader lets the writer lap it; after a lap it watches
+    // the arrivals for half a second (47 blocks) before it plays again.
+    if (blocks % 50 >= 48) {
       for (int i = 0; i < 10000 && rig.ring.Fill() <= rig.ring.Capacity(); ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
       }
