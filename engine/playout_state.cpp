@@ -132,8 +132,7 @@ bool PlayoutState::Seat(AudioRing& ring, uint64_t chunk, uint64_t targetFrames) 
   }
   // Waiting holds the read position; the oldest frames go before the writer
   // could lap them (at high rates the ring holds little more than a second).
-  const uint64_t keep = ring.Capacity() / 4 * 3;
-  if (w - ring.ReadPos() > keep) ring.SetReadPos(w - keep);
+  DropToTarget(ring, WatchKeep(ring));
 
   // The fill after this chunk, had the playout been reading since seating
   // began: how the arrivals stand against the host's clock.
@@ -183,12 +182,18 @@ void PlayoutState::Play(AudioRing& ring, double* const* outputs, int nOut, int s
   uint64_t fill = ring.Fill();
 
   if (fill > ring.Capacity()) {  // lapped: the frames at readPos are gone
-    DropToTarget(ring, T);
-    if (playing) CountDropout();
-    StopPlaying();  // seats afresh on what arrives from here
-    fade = 0.0f;
-    mode = kSteady;
-    ResetDrift();
+    if (playing) {
+      DropToTarget(ring, T);
+      CountDropout();
+      StopPlaying();  // seats afresh on what arrives from here
+      fade = 0.0f;
+      mode = kSteady;
+      ResetDrift();
+    } else {
+      // Overwritten while the playout watched: the arrivals it follows are
+      // still what they were, only the oldest frames are gone.
+      DropToTarget(ring, WatchKeep(ring));
+    }
     fill = ring.Fill();
   }
   if (playing && mode != kSteady && fade <= 0.0f) {

@@ -138,6 +138,8 @@ struct PlayoutState {
   static Sources SourcesOf(const ChannelMap& map, int nOut);
 
   void DropToTarget(AudioRing& ring, uint64_t targetFrames);
+  // What the ring keeps while the playout watches arrivals before it plays.
+  static uint64_t WatchKeep(const AudioRing& ring) { return ring.Capacity() / 4 * 3; }
   // Drops the n oldest buffered frames (no more than are buffered).
   void DropOldest(AudioRing& ring, uint64_t n);
   // Stops playing; the next start seats itself afresh.

@@ -391,10 +391,15 @@ TEST(PlayoutConcurrency, AWriterRacingAheadNeverTearsAFrameIntoTheOutput) {
     }
   });
   int laps = 0;  // blocks begun with the playing reader lapped
-  for (int blocks = 0; blocks < 1000; ++blocks) {
-    // Every 50 blocks the reader lets the writer lap it; after a lap it watches
-    // the arrivals for half a second (47 blocks) before it plays again.
-    if (blocks % 50 >= 48) {
+  int playedBlocks = 0;
+  // Bounded in time rather than in blocks: a loaded machine may keep the
+  // reader from seating itself for a while (the writer's bursts between two
+  // of its chunks are a backlog, and watching starts afresh at each).
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  for (int blocks = 0; laps < 12 && std::chrono::steady_clock::now() < deadline; ++blocks) {
+    // Every third block it plays, the reader lets the writer lap it; after a
+    // lap it watches the arrivals for half a second before it plays again.
+    if (rig.state.playing && ++playedBlocks % 3 == 0) {
       for (int i = 0; i < 10000 && rig.ring.Fill() <= rig.ring.Capacity(); ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
       }
