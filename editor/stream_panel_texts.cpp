@@ -156,8 +156,15 @@ std::string DriftText(const Osmivane& p) {
   const int32_t ppm = RoundToInt32(p.Playout().ppm.load(std::memory_order_relaxed));
   const double hostRate = p.GetSampleRate();
   const std::string tail = ReceivingSourceRate(p) == RoundToInt32(hostRate) ? "" : ", resampled to " + SampleRateText(hostRate);
-  if (ppm == 0) return "0 ppm \xC2\xB7 in step with this host's clock" + tail;
+  // While the buffer settles (after a start or a jump of the fill) the
+  // correction applied is not the drift: then both are shown.
+  const double applied = p.Playout().trim.load(std::memory_order_relaxed) * 1000000.0;
   char text[96];
+  if (PlayoutState::CorrectionShown(static_cast<double>(ppm), applied)) {
+    std::snprintf(text, sizeof text, "%+d ppm measured \xC2\xB7 correcting %+d ppm", ppm, RoundToInt32(applied));
+    return text + tail;
+  }
+  if (ppm == 0) return "0 ppm \xC2\xB7 in step with this host's clock" + tail;
   std::snprintf(text, sizeof text, "%+d ppm \xC2\xB7 the sender's clock is %s, corrected", ppm, ppm > 0 ? "fast" : "slow");
   return text + tail;
 }

@@ -6,7 +6,7 @@ namespace osmivane {
 
 enum PlayoutMode : int {
   kSteady = 0,     // nothing pending
-  kSkipAhead = 1,  // drop buffered audio down to the target, go on playing
+  kSkipAhead = 1,  // drop the oldest buffered frames measured as too many, go on playing
   kRebuffer = 2,   // stop playing and buffer up to the target again
   kNewSource = 3,  // empty the ring, then buffer up again
   kRemap = 4,      // switch to the requested ChannelMap, go on playing

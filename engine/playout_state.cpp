@@ -29,7 +29,11 @@ void PlayoutState::Reset(AudioRing& ring, double targetSeconds, double sampleRat
   rate = EngineRate(sampleRate);
   fadeStep = static_cast<float>(1.0 / (rate * 0.01));
   ResetDrift();
+  seating = false;
+  seatDepth = 0;
+  skipFrames = 0;
   ring.SetReadPos(ring.WritePos());
+  trough.store(-1.0, std::memory_order_relaxed);
   trim.store(0.0, std::memory_order_relaxed);
   ppm.store(0.0, std::memory_order_relaxed);
   receiving.store(false, std::memory_order_relaxed);
@@ -40,6 +44,7 @@ void PlayoutState::Reset(AudioRing& ring, double targetSeconds, double sampleRat
 void PlayoutState::ChangeSource(AudioRing& ring) {
   if (!playing) {
     ring.SetReadPos(ring.WritePos());
+    seating = false;  // what was watched came from the old source
   } else if (mode == kSteady) {
     countDropoutOnApply = false;
     ResetDrift();
@@ -51,14 +56,22 @@ void PlayoutState::ChangeTarget(double targetSeconds) {
   const double diff = targetSeconds - target;
   target = targetSeconds;
   if (!playing || std::fabs(diff) <= 0.02) return;
+  // A smaller target drops by the difference, not down to the fill of the
+  // moment: the saw-tooth's lowest point, seated at the old target, moves to
+  // the new one.
+  const uint64_t lowered = diff < 0.0 ? Frames(-diff, rate) : 0;
   if (mode == kSteady) {
     countDropoutOnApply = false;
     mode = diff > 0.0 ? kRebuffer : kSkipAhead;
+    skipFrames = lowered;
     ResetDrift();
   } else if (diff > 0.0) {
     if (mode != kNewSource) mode = kRebuffer;
   } else if (mode == kRemap) {
     mode = kSkipAhead;
+    skipFrames = lowered;
+  } else if (mode == kSkipAhead) {
+    skipFrames += lowered;
   }
 }
 
@@ -67,13 +80,33 @@ void PlayoutState::DropToTarget(AudioRing& ring, uint64_t targetFrames) {
   if (w - ring.ReadPos() > targetFrames) ring.SetReadPos(w - targetFrames);
 }
 
-void PlayoutState::ApplyPendingAction(AudioRing& ring, uint64_t targetFrames) {
+void PlayoutState::DropOldest(AudioRing& ring, uint64_t n) {
+  const uint64_t r = ring.ReadPos();
+  ring.SetReadPos(r + std::min(n, ring.WritePos() - r));
+}
+
+void PlayoutState::StopPlaying() {
+  playing = false;
+  seating = false;
+  trough.store(-1.0, std::memory_order_relaxed);
+}
+
+void PlayoutState::RaiseSkip(uint64_t frames, bool countDropout) {
+  mode = kSkipAhead;
+  skipFrames = frames;
+  countDropoutOnApply = countDropout;
+  ResetDrift();
+}
+
+void PlayoutState::ApplyPendingAction(AudioRing& ring) {
   if (countDropoutOnApply) CountDropout();
   switch (mode) {
-    case kSkipAhead: DropToTarget(ring, targetFrames); break;
-    case kRebuffer: playing = false; break;
+    // Relative to where the fill stands in the sender's saw-tooth when the
+    // fade has ended, which is where it stood when the skip was raised.
+    case kSkipAhead: DropOldest(ring, skipFrames); break;
+    case kRebuffer: StopPlaying(); break;
     case kNewSource:
-      playing = false;
+      StopPlaying();
       ring.SetReadPos(ring.WritePos());
       break;
     case kRemap:
@@ -81,50 +114,108 @@ void PlayoutState::ApplyPendingAction(AudioRing& ring, uint64_t targetFrames) {
   }
   appliedMap = requestedMap;
   mode = kSteady;
+  skipFrames = 0;
   ResetDrift();
+}
+
+bool PlayoutState::Seat(AudioRing& ring, uint64_t chunk, uint64_t targetFrames) {
+  const uint64_t w = ring.WritePos();
+  if (!seating) {
+    if (w == ring.ReadPos()) return false;  // nothing has arrived yet
+    seating = true;
+    seatClock = ring.ReadPos();
+    seatLowest = INT64_MAX;
+    seatPeak = 0;
+    seatHighest = INT64_MIN;
+    seatElapsed = 0.0;
+    seatLifted = false;
+  }
+  // Waiting holds the read position; the oldest frames go before the writer
+  // could lap them (at high rates the ring holds little more than a second).
+  DropToTarget(ring, WatchKeep(ring));
+
+  // The fill after this chunk, had the playout been reading since seating
+  // began: how the arrivals stand against the host's clock.
+  seatClock += chunk;
+  const int64_t virtualFill = static_cast<int64_t>(w - seatClock);
+  // A step far above anything the arrivals reached before is a backlog (a
+  // sender catching up after a pause), not a burst of its pattern: watching
+  // starts afresh from it, so that seating drops the backlog rather than
+  // keeping it as depth.
+  const int64_t headroom = static_cast<int64_t>(Frames(kHeadroomSeconds, rate));
+  if (seatLowest != INT64_MAX && virtualFill - seatLowest > seatHighest - seatLowest + headroom) {
+    seatLowest = INT64_MAX;
+    seatHighest = INT64_MIN;
+    seatElapsed = 0.0;
+  }
+  seatHighest = std::max(seatHighest, virtualFill);
+  if (virtualFill < seatLowest) {
+    seatLowest = virtualFill;
+    seatPeak = virtualFill;
+    seatLifted = false;
+  } else if (virtualFill > seatLowest) {
+    seatLifted = true;
+    seatPeak = std::max(seatPeak, virtualFill);
+  }
+  seatElapsed += static_cast<double>(chunk) / rate;
+  if (seatElapsed < kWindowSeconds || (!seatLifted && seatElapsed < kSeatLimitSeconds)) return false;
+
+  // Played from here, the fill after this chunk stands `above` the lowest
+  // point the arrivals reach: seat so that point is the target.
+  const uint64_t above = static_cast<uint64_t>(virtualFill - seatLowest);
+  const uint64_t seat = targetFrames + chunk + above;
+  if (ring.Fill() < seat) return false;  // the stream has not delivered it yet
+  DropToTarget(ring, seat);
+  seating = false;
+  // The bursts that followed the lowest point show how far they lift it.
+  seatDepth = static_cast<uint64_t>(seatPeak - seatLowest);
+  return true;
 }
 
 void PlayoutState::Play(AudioRing& ring, double* const* outputs, int nOut, int start, int chunk, int remaining) {
   chunk = std::clamp(chunk, 0, kMaxChunk);
   const uint64_t R = static_cast<uint64_t>(std::max(remaining, 0));
-  const uint64_t T = Frames(std::max(target, 0.0), rate) + R;  // counted from the end of the host block
+  const uint64_t targetFrames = Frames(std::max(target, 0.0), rate);
+  const uint64_t T = targetFrames + R;  // counted from the end of the host block
   const uint64_t H = Frames(kHeadroomSeconds, rate);
   const uint64_t L = Frames(0.01, rate) / 2 + R;  // low-water mark, 5 ms
   uint64_t fill = ring.Fill();
 
   if (fill > ring.Capacity()) {  // lapped: the frames at readPos are gone
-    DropToTarget(ring, T);
-    if (playing) CountDropout();
-    playing = true;
-    fade = 0.0f;
-    mode = kSteady;
-    ResetDrift();
+    if (playing) {
+      DropToTarget(ring, T);
+      CountDropout();
+      StopPlaying();  // seats afresh on what arrives from here
+      fade = 0.0f;
+      mode = kSteady;
+      ResetDrift();
+    } else {
+      // Overwritten while the playout watched: the arrivals it follows are
+      // still what they were, only the oldest frames are gone.
+      DropToTarget(ring, WatchKeep(ring));
+    }
     fill = ring.Fill();
   }
   if (playing && mode != kSteady && fade <= 0.0f) {
-    ApplyPendingAction(ring, T);
+    ApplyPendingAction(ring);
     fill = ring.Fill();
   }
   if (!playing) {
     appliedMap = requestedMap;
-    if (fill < T) {
+    if (!Seat(ring, static_cast<uint64_t>(chunk), targetFrames)) {
       receiving.store(false, std::memory_order_relaxed);
       FillSilence(outputs, nOut, start, chunk);
       return;
     }
-    if (fill > T + H) {
-      DropToTarget(ring, T);
-      fill = ring.Fill();
-    }
+    fill = ring.Fill();
     playing = true;
     fade = 0.0f;
     ResetDrift();
   }
-  if (fill > T + H && mode == kSteady) {
-    mode = kSkipAhead;
-    countDropoutOnApply = true;
-    ResetDrift();
-  }
+  // A backlog beyond the sender's saw-tooth and the headroom is stale (a
+  // sender catching up after a pause): the oldest of it goes, with a fade
+  // but without counting a dropout, as nothing the stream held back is lost.
+  if (fill > T + seatDepth + H && mode == kSteady) RaiseSkip(fill - T - seatDepth, false);
   if (!(appliedMap == requestedMap) && mode == kSteady) {
     mode = kRemap;
     countDropoutOnApply = false;
@@ -144,9 +235,11 @@ void PlayoutState::Play(AudioRing& ring, double* const* outputs, int nOut, int s
     if (!ring.CopyOut(from, m, scratch.data(), appliedMap.first, SourcesOf(appliedMap, nOut).copied)) {  // torn: the writer is overwriting these frames
       DropToTarget(ring, T);
       CountDropout();
+      StopPlaying();  // seats afresh
       fade = 0.0f;
       mode = kSteady;
       ResetDrift();
+      receiving.store(false, std::memory_order_relaxed);
       FillSilence(outputs, nOut, start, chunk);
       return;
     }
@@ -159,7 +252,7 @@ void PlayoutState::Play(AudioRing& ring, double* const* outputs, int nOut, int s
   }
   if (fill < L && fade <= 0.0f) {  // ran dry
     CountDropout();
-    playing = false;
+    StopPlaying();
     mode = kSteady;
     ResetDrift();
   }
@@ -240,7 +333,7 @@ void PlayoutState::RenderFrames(double* const* outputs, int nOut, int start, uin
 void PlayoutState::UpdateDrift(double fillSeconds, double elapsedSeconds) {
   windowMinimum = windowMinimum < 0.0 ? fillSeconds : std::min(fillSeconds, windowMinimum);
   windowElapsed += elapsedSeconds;
-  if (windowElapsed < 0.5) return;
+  if (windowElapsed < kWindowSeconds) return;
   windowMinima[static_cast<size_t>(windowIndex)] = windowMinimum;
   windowIndex = (windowIndex + 1) % 4;
   windowElapsed = 0.0;
@@ -255,24 +348,45 @@ void PlayoutState::UpdateDrift(double fillSeconds, double elapsedSeconds) {
     for (; j > 0 && v[j - 1] > minimum; --j) v[j] = v[j - 1];
     v[j] = minimum;
   }
-  const size_t half = k / 2;
-  const double median = k % 2 == 1 ? v[half] : (v[half - 1] + v[half]) * 0.5;
+  // The trough: the median of the lowest fills of each second, that is of
+  // each two windows in a row (oldest first from windowIndex on). A sender
+  // that delivers half a second or more at a time leaves some windows with
+  // no arrival in them, whose minimum is no trough; each second holds one.
+  std::array<double, 4> spans{};
+  size_t n = 0;
+  double previous = -1.0;
+  for (int w = 0; w < 4; ++w) {
+    const double minimum = windowMinima[static_cast<size_t>((windowIndex + w) % 4)];
+    if (minimum < 0.0) continue;
+    if (previous >= 0.0) {
+      const double span = std::min(previous, minimum);
+      size_t j = n++;
+      for (; j > 0 && spans[j - 1] > span; --j) spans[j] = spans[j - 1];
+      spans[j] = span;
+    }
+    previous = minimum;
+  }
+  if (n == 0) spans[n++] = v[0];
+  const size_t half = n / 2;
+  const double median = n % 2 == 1 ? spans[half] : (spans[half - 1] + spans[half]) * 0.5;
+
+  trough.store(median, std::memory_order_relaxed);
 
   if (k == 4 && v[0] - target > std::max(target * 0.5, 0.02)) {
-    // Even the smallest of the last four minima is far above the target.
-    if (mode == kSteady) {
-      mode = kSkipAhead;
-      countDropoutOnApply = true;
-      ResetDrift();
-    }
+    // Even the smallest of the last four minima is far above the target:
+    // dropping what they stand above it brings the lowest to the target.
+    if (mode == kSteady) RaiseSkip(Frames(v[0] - target, rate), true);
     return;
   }
   const double err = median - target;
   const double p = err * 0.05;
   const double i = driftIntegral + err * 0.000625 * 0.5;
   // The integral does not wind up while the output is saturated in the
-  // direction of the error.
-  if (std::fabs(p + i) <= kTrimLimit || (p + i) * err < 0.0) driftIntegral = std::clamp(i, -kTrimLimit, kTrimLimit);
+  // direction of the error, nor before four windows since the last start
+  // have ended: an error that the first windows see comes from where the
+  // start fell in the sender's bursts, not from the clocks.
+  if (k == 4 && (std::fabs(p + i) <= kTrimLimit || (p + i) * err < 0.0))
+    driftIntegral = std::clamp(i, -kTrimLimit, kTrimLimit);
   trim.store(std::clamp(p + driftIntegral, -kTrimLimit, kTrimLimit), std::memory_order_relaxed);
   ppm.store(driftIntegral * 1000000.0, std::memory_order_relaxed);
 }

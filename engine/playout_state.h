@@ -6,6 +6,15 @@
 // the channels (ChannelMap) and measures how the buffer drifts, so that the
 // receivers can correct the sender's clock against the host's through trim.
 //
+// Senders deliver in bursts (several codec frames to a packet, a relay that
+// reads its input in large chunks), so the fill is a saw-tooth. What the user
+// sets as the buffer is the margin kept above the saw-tooth's lowest point:
+// before it plays, the playout watches at least one window of arrivals,
+// following a virtual read position that advances with the host's clock,
+// and settles the read position so that the lowest fill it saw would have
+// stood at the target (seating). The drift controller then regulates the
+// window minima, which seating set to the target from the first window.
+//
 // Threads and ownership:
 // - Audio thread: every method and every plain field. It is the ring's only
 //   reader and owns readPos.
@@ -31,6 +40,14 @@ struct PlayoutState {
   static constexpr int kMaxChunk = 256;
   static constexpr double kHeadroomSeconds = 0.25;
   static constexpr double kTrimLimit = 0.001;
+  static constexpr double kWindowSeconds = 0.5;
+  // Seating waits for at least one window of arrivals and, while the fill
+  // still falls, for the arrival that lifts it off its lowest point; never
+  // longer than this.
+  static constexpr double kSeatLimitSeconds = 2.0;
+  // The correction applied differs from the measured drift by more than this
+  // (parts per million) before the status texts show it beside the drift.
+  static constexpr double kShownCorrectionPpm = 20.0;
 
   // ---- audio thread only
   double rate = 48000.0;  // host rate the engine runs at, at least 1000
@@ -45,6 +62,20 @@ struct PlayoutState {
   int windowIndex = 0;
   double windowMinimum = -1.0;
   double windowElapsed = 0.0;
+  // Seating: watching arrivals before the read position is settled.
+  bool seating = false;
+  uint64_t seatClock = 0;    // virtual read position, advanced by every chunk
+  int64_t seatLowest = 0;    // lowest virtual fill after a chunk, frames
+  double seatElapsed = 0.0;  // seconds watched
+  bool seatLifted = false;   // an arrival has lifted the fill off seatLowest
+  int64_t seatPeak = 0;      // highest virtual fill since seatLowest, frames
+  int64_t seatHighest = 0;   // highest virtual fill while watching, frames
+  // How far the arrivals lifted the fill above its lowest point while
+  // seating: the depth of the sender's saw-tooth, which a burst may reach
+  // without being stale.
+  uint64_t seatDepth = 0;
+  // Frames a pending kSkipAhead drops, measured when it was raised.
+  uint64_t skipFrames = 0;
   // Interleaved frames; a chunk copies only the channels its map plays.
   std::array<float, kMaxChunk * AudioRing::kChannels> scratch{};
   ChannelMap appliedMap{};
@@ -57,6 +88,10 @@ struct PlayoutState {
   std::atomic<int> dropouts{0};
   std::atomic<double> ppm{0.0};
   std::atomic<bool> receiving{false};
+  // The fill the controller regulates (the median of the window minima),
+  // seconds, for the status lines; -1 while no window has ended since play
+  // began.
+  std::atomic<double> trough{-1.0};
 
   // ---- the receive engine's transitions (audio thread)
 
@@ -87,6 +122,12 @@ struct PlayoutState {
   // Restarts the drift windows; the integral survives.
   void ResetDrift();
 
+  // Whether the correction applied (trim, as parts per million) differs
+  // enough from the measured drift to be shown beside it.
+  static bool CorrectionShown(double measuredPpm, double appliedPpm) {
+    return appliedPpm - measuredPpm > kShownCorrectionPpm || measuredPpm - appliedPpm > kShownCorrectionPpm;
+  }
+
  private:
   // How many outputs a map feeds from the ring, and how many source channels
   // from map.first on that takes.
@@ -97,8 +138,18 @@ struct PlayoutState {
   static Sources SourcesOf(const ChannelMap& map, int nOut);
 
   void DropToTarget(AudioRing& ring, uint64_t targetFrames);
+  // What the ring keeps while the playout watches arrivals before it plays.
+  static uint64_t WatchKeep(const AudioRing& ring) { return ring.Capacity() / 4 * 3; }
+  // Drops the n oldest buffered frames (no more than are buffered).
+  void DropOldest(AudioRing& ring, uint64_t n);
+  // Stops playing; the next start seats itself afresh.
+  void StopPlaying();
+  // One chunk of seating while not playing. True when the read position is
+  // settled and this chunk plays; targetFrames is the target alone.
+  bool Seat(AudioRing& ring, uint64_t chunk, uint64_t targetFrames);
+  void RaiseSkip(uint64_t frames, bool countDropout);
   void CountDropout() { dropouts.fetch_add(1, std::memory_order_relaxed); }
-  void ApplyPendingAction(AudioRing& ring, uint64_t targetFrames);
+  void ApplyPendingAction(AudioRing& ring);
   void RenderFrames(double* const* outputs, int nOut, int start, uint64_t frames, float fadeTarget,
                     float stepUp, float stepDown);
 };

@@ -32,19 +32,33 @@ std::string Osmivane::ReceiveStatusLines() const {
   if (!error.empty()) lines += "ndi receive error: " + error + "\n";
   lines += "ndi source: " + std::to_string(mNdiReceiver.SourceRate()) + " Hz, " +
            std::to_string(mNdiReceiver.SourceChannels()) + " channels\n";
-  char drift[32];
-  std::snprintf(drift, sizeof drift, "%.1f", mPlayout.ppm.load(std::memory_order_relaxed));
+  // The measured drift; beside it the correction applied, when that differs
+  // (settling the buffer after a start rather than following the clocks).
+  const double measured = mPlayout.ppm.load(std::memory_order_relaxed);
+  const double applied = mPlayout.trim.load(std::memory_order_relaxed) * 1000000.0;
+  char drift[64];
+  if (PlayoutState::CorrectionShown(measured, applied)) {
+    std::snprintf(drift, sizeof drift, "%.1f ppm (correcting %.1f ppm)", measured, applied);
+  } else {
+    std::snprintf(drift, sizeof drift, "%.1f ppm", measured);
+  }
   lines += "receive playing: " + std::string(mPlayout.receiving.load(std::memory_order_relaxed) ? "yes" : "no") + "\n";
   lines += "receive dropouts: " + std::to_string(mPlayout.dropouts.load(std::memory_order_relaxed)) + "\n";
-  lines += "receive drift: " + std::string(drift) + " ppm\n";
-  // What waits in the receive ring for the playout, beside the target the
-  // "Receive buffer" asks for (the ring's frames counted at the host's rate).
+  lines += "receive drift: " + std::string(drift) + "\n";
+  // What waits in the receive ring for the playout, the trough the drift
+  // controller regulates (the lowest fill of the sender's bursts), and the
+  // target the "Receive buffer" asks for (frames counted at the host's rate).
   const double rate = GetSampleRate() > 0.0 ? GetSampleRate() : 48000.0;
-  const double fillMs = mPlayout.receiving.load(std::memory_order_relaxed)
-                            ? static_cast<double>(mReceiveRing->Fill()) * 1000.0 / rate
-                            : 0.0;
-  char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "%.0f ms (target %.0f ms)", fillMs, Value(kReceiveBuffer));
+  const bool receiving = mPlayout.receiving.load(std::memory_order_relaxed);
+  const double fillMs = receiving ? static_cast<double>(mReceiveRing->Fill()) * 1000.0 / rate : 0.0;
+  const double trough = mPlayout.trough.load(std::memory_order_relaxed);
+  char buffer[96];
+  if (receiving && trough >= 0.0) {
+    std::snprintf(buffer, sizeof buffer, "%.0f ms, trough %.0f ms (target %.0f ms)", fillMs, trough * 1000.0,
+                  Value(kReceiveBuffer));
+  } else {
+    std::snprintf(buffer, sizeof buffer, "%.0f ms (target %.0f ms)", fillMs, Value(kReceiveBuffer));
+  }
   lines += "receive buffer: " + std::string(buffer) + "\n";
   return lines;
 }

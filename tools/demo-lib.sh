@@ -9,6 +9,7 @@ host="$build/bin/osmivane-host"
 report="$build/bin/osmivane-demo-report"
 bundle="$build/Osmivane.vst3"
 receive_buffer=80  # ms, the plug-in's default "Receive buffer"
+send_buffer=40     # ms, the plug-in's default "SRT buffer" and "NDI buffer"
 # A command both hosts run under (the soak: `ip netns exec NAME`); none here.
 run_in=()
 status_every=1
@@ -82,6 +83,33 @@ run_receiver() {  # from latency seconds out log
   [ "$4" = - ] && output=()
   "${run_in[@]}" "$host" run "$bundle" --realtime --block 256 --seconds "$3" --set Mode=Receive "${from[@]}" \
     --status-every "$status_every" "${output[@]}" 2>&1 | tee "$5" | status_digest receiver
+}
+
+# The delay a path has by design, stage by stage: sets `expected_ms` (their
+# sum) and `expected_stages` (each named, in ms). The codec's own fixed delay:
+# SMPTE 302M packs 480-frame blocks (10 ms); AAC gathers a 1024-frame frame,
+# its encoder hands a frame on only once it holds the next (look-ahead), and
+# the decoded stream starts with 1024 frames of priming (21.3 ms each at
+# 48 kHz); the SRT receiver holds the last 5 ms of decoded audio back, so
+# that a broken stream can still fade out.
+expected_delay() {  # aac|pcm|ndi latency_ms
+  local stages
+  case "$1" in
+    aac) stages="SRT latency=$2 send buffer=$send_buffer receive buffer=$receive_buffer AAC frame=21.3 AAC look-ahead=21.3 AAC priming=21.3 hold-back=5" ;;
+    pcm) stages="SRT latency=$2 send buffer=$send_buffer receive buffer=$receive_buffer 302M block=10 hold-back=5" ;;
+    ndi) stages="send buffer=$send_buffer receive buffer=$receive_buffer" ;;
+  esac
+  expected_stages=$(awk -v s="$stages" 'BEGIN {
+    n = split(s, w, " "); out = ""; name = ""
+    for (i = 1; i <= n; i++) {
+      if (index(w[i], "=") == 0) { name = name w[i] " "; continue }
+      split(w[i], kv, "="); name = name kv[1]
+      out = out (out == "" ? "" : " + ") name " " kv[2]; name = ""
+    }
+    print out }')
+  expected_ms=$(awk -v s="$stages" 'BEGIN { n = split(s, w, " "); t = 0
+    for (i = 1; i <= n; i++) if (split(w[i], kv, "=") == 2) t += kv[2]
+    printf "%.1f", t }')
 }
 
 # Compares a receiver's WAV with the signal; prints the summary lines and

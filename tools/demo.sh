@@ -44,8 +44,9 @@ sleep 1
 run_receiver SRT "$latency" "$receive" "$dir/received-aac.wav" "$dir/receiver-aac.log"
 wait "$sender_pid" || failed=1
 echo "-- summary, SRT AAC"
-compare_round "$signal" "$dir/received-aac.wav" "$dir/sender-aac.log" "$dir/receiver-aac.log" \
-  $((latency + receive_buffer)) aac
+expected_delay aac "$latency"
+echo "  expected delay: $expected_stages = $expected_ms ms"
+compare_round "$signal" "$dir/received-aac.wav" "$dir/sender-aac.log" "$dir/receiver-aac.log" "$expected_ms" aac
 summary+=("SRT AAC: $result dropouts=$dropouts")
 
 # Rounds 2 and 3: one sender with 302M; the SRT receiver, then the NDI one.
@@ -56,18 +57,20 @@ run_receiver SRT "$latency" "$receive" "$dir/received-pcm.wav" "$dir/receiver-pc
 run_receiver NDI "$latency" "$receive" "$dir/received-ndi.wav" "$dir/receiver-ndi.log"
 wait "$sender_pid" || failed=1
 echo "-- summary, SRT 302M"
-compare_round "$signal" "$dir/received-pcm.wav" "$dir/sender-pcm.log" "$dir/receiver-pcm.log" \
-  $((latency + receive_buffer)) pcm
+expected_delay pcm "$latency"
+echo "  expected delay: $expected_stages = $expected_ms ms"
+compare_round "$signal" "$dir/received-pcm.wav" "$dir/sender-pcm.log" "$dir/receiver-pcm.log" "$expected_ms" pcm
 summary+=("SRT 302M: $result dropouts=$dropouts")
 echo "-- summary, NDI"
-compare_round "$signal" "$dir/received-ndi.wav" "$dir/sender-pcm.log" "$dir/receiver-ndi.log" \
-  $((40 + receive_buffer)) ndi
+expected_delay ndi "$latency"
+echo "  expected delay: $expected_stages = $expected_ms ms"
+compare_round "$signal" "$dir/received-ndi.wav" "$dir/sender-pcm.log" "$dir/receiver-ndi.log" "$expected_ms" ndi
 summary+=("NDI: $result dropouts=$dropouts")
 
 echo
 echo "== Summary"
 for line in "${summary[@]}"; do
-  sed -E 's/result heard_s=([^ ]*) markers=([^ ]*) delay_ms=([^ ]*) hz=([^ ]*) level_db=([^ ]*) snr_db=([^ ]*)/\1 s played, delay \3 ms (\2 markers), \4 Hz, level \5 dB from the sent, SNR \6 dB,/; s/dropouts=/dropouts /; s/^/  /' <<<"$line"
+  sed -E 's/result heard_s=([^ ]*) markers=([^ ]*) delay_ms=([^ ]*) hz=([^ ]*) level_db=([^ ]*) snr_db=([^ ]*) expected_ms=([^ ]*) excess_ms=([^ ]*)/\1 s played, delay \3 ms (\2 markers) beside the \7 ms expected, \8 ms more, \4 Hz, level \5 dB from the sent, SNR \6 dB,/; s/dropouts=/dropouts /; s/^/  /' <<<"$line"
   case "$line" in *"dropouts=0") ;; *) failed=1 ;; esac
   case "$line" in *"markers=0 "* | *"delay_ms=-1"*) failed=1 ;; *"heard_s="*) ;; *) failed=1 ;; esac
 done

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <numbers>
@@ -71,7 +72,11 @@ TEST_P(SendStreamChecks, StreamIsWellFormed) {
   MessageCapture sink;
   Feed(s, sink, c.inputRate, c.channels, 3.0);
   ASSERT_GT(sink.messages.size(), 10u);
-  for (const auto& m : sink.messages) ASSERT_EQ(m.size(), kSrtPayloadSize);
+  for (const auto& m : sink.messages) {
+    ASSERT_EQ(m.size() % kTsPacketSize, 0u);
+    ASSERT_GE(m.size(), kTsPacketSize);
+    ASSERT_LE(m.size(), kSrtPayloadSize);
+  }
 
   const std::vector<Packet> packets = sink.Packets();
   std::map<int, int> lastCc;
@@ -119,7 +124,7 @@ TEST_P(SendStreamChecks, StreamIsWellFormed) {
   // The 40 ms PCR repetition check of broadcast analysers.
   EXPECT_GT(testing::PcrBases(packets, kTsAudioPid).size(), 50u);
   EXPECT_LE(testing::LargestPcrGap(packets, kTsAudioPid), kPcrInterval);
-  // Three seconds, less the encoder's priming and what waits in the last datagram.
+  // Three seconds, less the encoder's priming.
   const double expectedUnits = 3.0 * 90000 / c.ticksPerUnit;
   EXPECT_GT(pesCount, expectedUnits - 6);
   EXPECT_LE(pesCount, expectedUnits + 1);
@@ -133,6 +138,43 @@ INSTANTIATE_TEST_SUITE_P(
                       StreamCase{"Aac44k1", false, 1, 44100, 44100, 2089},  // 1024 x 90000 / 44100
                       StreamCase{"Aac96kIn", false, 2, 96000, 48000, 1920}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Every send block's packets leave with it, in messages of up to seven whole
+// packets: on silence an AAC frame fills one packet, and a datagram that
+// waited for seven would hold back about 150 ms of audio.
+TEST(SendStreamDatagrams, EachBlockSendsEveryPacketItMadeAtOnce) {
+  const struct {
+    const char* name;
+    bool pcm;
+    float level;
+    int longestSilentBlocks;  // most 10 ms blocks in a row that send nothing
+  } cases[] = {{"AAC silence", false, 0.0f, 2}, {"AAC tone", false, 0.5f, 2}, {"302M silence", true, 0.0f, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SrtSendStream s;
+    std::string reason;
+    ASSERT_TRUE(s.Configure(Format(c.pcm, 2), 48000, reason)) << reason;
+    s.Begin();
+    MessageCapture sink;
+    std::vector<float> block(8 * 1920);
+    int silentRun = 0, longestRun = 0;
+    for (int b = 0; b < 300; ++b) {
+      for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < 480; ++i)
+          block[ch * 1920 + i] = c.level * static_cast<float>(std::sin(2 * std::numbers::pi * 997 * (b * 480 + i) / 48000.0));
+      const size_t before = sink.messages.size();
+      s.WriteBlock(block.data(), 1920, 480, sink);
+      EXPECT_EQ(s.datagramFill, 0u) << "block " << b << " left packets waiting";
+      silentRun = sink.messages.size() == before ? silentRun + 1 : 0;
+      if (b >= 10) longestRun = std::max(longestRun, silentRun);  // after the encoder's priming
+    }
+    EXPECT_LE(longestRun, c.longestSilentBlocks);
+    for (const auto& m : sink.messages) {
+      ASSERT_EQ(m.size() % kTsPacketSize, 0u);
+      ASSERT_LE(m.size(), kSrtPayloadSize);
+    }
+  }
+}
 
 // The 302M payloads of every PES, unpacked.
 std::vector<testing::Unpacked302m> PcmUnits(const MessageCapture& sink) {

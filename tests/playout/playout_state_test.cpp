@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <functional>
 #include <string>
 #include <thread>
@@ -21,53 +22,78 @@ using testing::PlayoutRig;
 constexpr uint64_t kTarget = 3840;
 constexpr uint64_t kHeadroom = 12000;
 
-// Prefills the target and plays until the fade-in is long over.
+// Blocks in a window of arrivals: the playout watches one before it plays.
+constexpr int kWindowBlocks = 47;  // 0.5 s of 512-frame blocks, rounded up
+
+// Prefills the target, lets the playout seat itself and plays until the
+// fade-in is long over.
 void StartPlaying(PlayoutRig& rig) {
   rig.Write(kTarget);
+  for (int b = 0; b < 4 * kWindowBlocks && !rig.Receiving(); ++b) rig.Steady(1);
   rig.Steady(8);
   ASSERT_TRUE(rig.Receiving());
   ASSERT_EQ(rig.state.fade, 1.0f);
 }
 
-// The target is counted from the end of the host block: a chunk plays once
-// the ring holds 3840 frames plus the frames left in the block from it on.
-TEST(PlayoutStart, WaitsForTargetPlusTheRestOfTheBlockThenPlaysTheWrittenAudioFadingIn) {
-  const struct {
-    uint64_t buffered;
-    int firstPlayed;  // first output frame that plays; -1: the block stays silent
-  } cases[] = {{kTarget + 512, 0}, {kTarget + 511, 256}, {kTarget + 256, 256}, {kTarget + 255, -1}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(::testing::Message() << c.buffered << " frames buffered");
-    PlayoutRig rig;
-    rig.Write(c.buffered);
-    rig.Block();
-    EXPECT_EQ(rig.Receiving(), c.firstPlayed >= 0);
-    float fade = 0.0f;
-    int fadeInFrames = 0;
-    for (int i = 0; i < rig.block; ++i) {
-      const bool playing = c.firstPlayed >= 0 && i >= c.firstPlayed;
-      if (playing) {
-        fade = std::min(fade + rig.state.fadeStep, 1.0f);
-        if (fade < 1.0f) ++fadeInFrames;
-      }
-      for (int ch = 0; ch < 2; ++ch) {
-        const double expected = playing ? static_cast<double>(Pattern(i - c.firstPlayed, ch) * fade) : 0.0;
-        ASSERT_EQ(rig.out[ch][i], expected) << "frame " << i << " channel " << ch;
-      }
+// The playout watches a window of arrivals before it plays, then settles the
+// read position so that the lowest fill after a block is the target, and
+// plays the written frames in order, fading in over 10 ms.
+TEST(PlayoutStart, WatchesOneWindowOfArrivalsThenPlaysTheWrittenAudioFadingIn) {
+  PlayoutRig rig;
+  int silentBlocks = 0;
+  while (!rig.Receiving() && silentBlocks < 200) {
+    rig.Steady(1);
+    if (!rig.Receiving()) {
+      EXPECT_TRUE(rig.BlockIsSilent());
+      ++silentBlocks;
     }
-    if (c.firstPlayed == 0) {
-      EXPECT_EQ(fadeInFrames, 479);  // full level from the 480th frame
+  }
+  EXPECT_GE(silentBlocks, kWindowBlocks - 1);
+  EXPECT_LE(silentBlocks, kWindowBlocks + 1);
+  // The writer writes each block just before it is played: the lowest fill,
+  // after a block, is the target.
+  EXPECT_EQ(rig.ring.Fill(), kTarget);
+  // The first played block fades in from 0 over 480 frames.
+  EXPECT_EQ(rig.out[0][0], 0.0);
+  EXPECT_GT(rig.out[0][511], 0.0);
+  rig.Steady(2);
+  const uint64_t first = rig.ring.ReadPos() - static_cast<uint64_t>(rig.block);
+  for (int i = 0; i < rig.block; ++i) ASSERT_EQ(rig.out[1][i], static_cast<double>(Pattern(first + i, 1)));
+  EXPECT_EQ(rig.Dropouts(), 0);
+}
+
+// Whatever waited in the ring before the start (a sender catching up, a
+// stream that arrived before the playout ran) is older than the buffer
+// allows: seating drops it.
+TEST(PlayoutStart, ABacklogBufferedBeforeTheStartIsDroppedWhenThePlayoutSeats) {
+  PlayoutRig rig;
+  rig.Write(kTarget + 512 + kHeadroom + 100);
+  for (int b = 0; b < 200 && !rig.Receiving(); ++b) rig.Steady(1);
+  ASSERT_TRUE(rig.Receiving());
+  EXPECT_EQ(rig.ring.Fill(), kTarget);
+  EXPECT_EQ(rig.Dropouts(), 0);
+}
+
+// A sender back from a pause: a few packets, then what it held back at once.
+// Watching starts afresh at such a step, so the backlog is dropped when the
+// playout seats rather than kept (and skipped, with a dropout, later).
+TEST(PlayoutStart, ABacklogArrivingWhileThePlayoutWatchesIsDroppedToo) {
+  for (double backlogSeconds : {0.4, 1.0, 3.0}) {
+    SCOPED_TRACE(::testing::Message() << backlogSeconds << " s held back");
+    PlayoutRig rig;
+    rig.Steady(5);
+    rig.Write(static_cast<uint64_t>(backlogSeconds * 48000));
+    int blocks = 5;
+    for (; blocks < 300 && !rig.Receiving(); ++blocks) rig.Steady(1);
+    ASSERT_TRUE(rig.Receiving());
+    EXPECT_LE(blocks * 512, 72000) << "plays within 1.5 s of the return";
+    EXPECT_NEAR(static_cast<double>(rig.ring.Fill()), static_cast<double>(kTarget), 256.0);
+    for (int b = 0; b < 300; ++b) {
+      rig.Steady(1);
+      ASSERT_TRUE(rig.Receiving()) << "block " << b;
     }
     EXPECT_EQ(rig.Dropouts(), 0);
   }
-}
-
-TEST(PlayoutStart, MoreThanTargetPlusHeadroomBufferedStartsAtTheTarget) {
-  PlayoutRig rig;
-  rig.Write(kTarget + 512 + kHeadroom + 100);
-  rig.Block();
-  EXPECT_EQ(rig.ring.WritePos() - rig.ring.ReadPos(), kTarget);
-  EXPECT_EQ(rig.Dropouts(), 0);
 }
 
 TEST(PlayoutStart, UnusedOutputsAreSilent) {
@@ -107,7 +133,7 @@ TEST(PlayoutDisturbance, CountsOneDropoutPerInterruptionAndNoneForRequestedChang
          EXPECT_FALSE(rig.Receiving());
        },
        1},
-      {"self-raised skip ahead", [](PlayoutRig& rig) { rig.Write(kTarget + 512 + kHeadroom + 1000); }, 1},
+      {"a sender's catch-up burst", [](PlayoutRig& rig) { rig.Write(kTarget + 512 + kHeadroom + 1000); }, 0},
       {"buffer raised 80 to 200 ms", [](PlayoutRig& rig) { rig.state.ChangeTarget(0.2); }, 0},
       {"buffer lowered 80 to 40 ms", [](PlayoutRig& rig) { rig.state.ChangeTarget(0.04); }, 0},
       {"buffer lowered 80 to 70 ms", [](PlayoutRig& rig) { rig.state.ChangeTarget(0.07); }, 0},
@@ -125,6 +151,26 @@ TEST(PlayoutDisturbance, CountsOneDropoutPerInterruptionAndNoneForRequestedChang
     EXPECT_EQ(rig.state.mode, kSteady);
     EXPECT_EQ(rig.state.fade, 1.0f);
     EXPECT_EQ(rig.state.appliedMap, rig.state.requestedMap);
+  }
+}
+
+// A sender back from a pause sends what it held back at once: the backlog
+// beyond the headroom is older than the buffer allows. The playout drops it
+// and plays on: never silent, no dropout, and back at the target.
+TEST(PlayoutDisturbance, ASendersCatchUpBurstIsDroppedWithoutADropout) {
+  for (double burstSeconds : {0.3, 2.0, 4.0}) {
+    SCOPED_TRACE(::testing::Message() << burstSeconds << " s at once");
+    PlayoutRig rig;
+    StartPlaying(rig);
+    rig.Write(static_cast<uint64_t>(burstSeconds * 48000));
+    for (int b = 0; b < 100; ++b) {
+      rig.Steady(1);
+      ASSERT_TRUE(rig.Receiving()) << "block " << b;
+      ASSERT_FALSE(rig.BlockIsSilent()) << "block " << b;
+    }
+    EXPECT_EQ(rig.Dropouts(), 0);
+    // Kept: the target and the saw-tooth of this writer (one chunk).
+    EXPECT_NEAR(static_cast<double>(rig.ring.Fill()), static_cast<double>(kTarget), 256.0);
   }
 }
 
@@ -195,8 +241,7 @@ TEST(PlayoutChannels, MapsFoldsAndSilencesChannels) {
     SCOPED_TRACE(::testing::Message() << c.map.first << "/" << c.map.count << " output " << c.output);
     PlayoutRig rig;
     rig.state.requestedMap = c.map;
-    rig.Write(kTarget);
-    rig.Steady(8);
+    StartPlaying(rig);
     const uint64_t frame = rig.ring.ReadPos() - static_cast<uint64_t>(rig.block);  // first frame of the block
     float expected = 0.0f;
     if (c.source >= 0) {
@@ -206,27 +251,36 @@ TEST(PlayoutChannels, MapsFoldsAndSilencesChannels) {
   }
 }
 
-TEST(PlayoutDrift, OneWindowTenMillisecondsAboveTargetGivesProportionalAndIntegralTrim) {
+// The proportional term acts from the first window; the integral only once
+// four windows have ended since the start, so that where the start fell in a
+// sender's bursts does not wind it up.
+TEST(PlayoutDrift, ProportionalTrimFromTheFirstWindowIntegralFromTheFourth) {
   PlayoutState state;
   state.target = 0.08;
   state.UpdateDrift(0.09, 0.25);
   EXPECT_EQ(state.trim.load(), 0.0);  // the window is not over yet
   state.UpdateDrift(0.09, 0.25);
+  EXPECT_EQ(state.driftIntegral, 0.0);
+  EXPECT_DOUBLE_EQ(state.trim.load(), 0.0005);
+  EXPECT_DOUBLE_EQ(state.trough.load(), 0.09);
+  for (int w = 0; w < 3; ++w) state.UpdateDrift(0.09, 0.5);
   EXPECT_DOUBLE_EQ(state.driftIntegral, 0.01 * 0.0003125);
   EXPECT_DOUBLE_EQ(state.trim.load(), 0.0005 + 0.01 * 0.0003125);
   EXPECT_DOUBLE_EQ(state.ppm.load(), 3.125);
 }
 
-TEST(PlayoutDrift, MedianOfTheWindowMinimaDrivesTheTrim) {
+// The trough is the median of the lowest fill of each two windows in a row:
+// a window that holds no arrival of a sender delivering half a second at a
+// time ends above the trough.
+TEST(PlayoutDrift, TheTroughIsTheMedianOfTheLowestFillOfEachSecond) {
   PlayoutState state;
   state.target = 0.08;
-  // Window minima 0.08, 0.10, 0.07: median 0.08 gives no error in the third window.
-  for (double fill : {0.08, 0.10, 0.07}) {
-    state.UpdateDrift(fill + 0.01, 0.25);
-    state.UpdateDrift(fill, 0.25);
-  }
-  const double integralBefore = state.driftIntegral;
-  EXPECT_NEAR(state.trim.load(), integralBefore, 1e-15);
+  // Spans: min(0.10, 0.08), min(0.08, 0.12), min(0.12, 0.09): median 0.08,
+  // no error (the median of the four minima would be 0.095).
+  for (double fill : {0.10, 0.08, 0.12, 0.09}) state.UpdateDrift(fill, 0.5);
+  EXPECT_DOUBLE_EQ(state.trough.load(), 0.08);
+  EXPECT_EQ(state.driftIntegral, 0.0);
+  EXPECT_EQ(state.trim.load(), 0.0);
 }
 
 TEST(PlayoutDrift, FarAboveTargetForFourWindowsSkipsAheadWithoutTouchingTrim) {
@@ -238,23 +292,29 @@ TEST(PlayoutDrift, FarAboveTargetForFourWindowsSkipsAheadWithoutTouchingTrim) {
   state.UpdateDrift(0.125, 0.5);
   EXPECT_EQ(state.mode, kSkipAhead);
   EXPECT_TRUE(state.countDropoutOnApply);
+  // It will drop what the smallest minimum stands above the target.
+  EXPECT_EQ(state.skipFrames, static_cast<uint64_t>(std::llround(0.045 * 48000)));
   EXPECT_EQ(state.trim.load(), trim);
   EXPECT_EQ(state.windowMinima[0], -1.0);  // the windows restart
 }
 
 TEST(PlayoutDrift, IntegralDoesNotWindUpWhileTheTrimIsSaturated) {
+  // Each step judges four windows of one fill alone.
+  const auto fourWindows = [](PlayoutState& state, double fill) {
+    state.ResetDrift();
+    for (int w = 0; w < 4; ++w) state.UpdateDrift(fill, 0.5);
+  };
   PlayoutState state;
   state.target = 0.08;
-  state.UpdateDrift(0.18, 0.5);  // 100 ms above: the proportional term alone saturates
+  state.driftIntegral = 0.0;
+  fourWindows(state, 0.115);  // 35 ms above: the proportional term alone saturates
   EXPECT_EQ(state.driftIntegral, 0.0);
   EXPECT_EQ(state.trim.load(), 0.001);
-  state.ResetDrift();  // each step judges one window alone
-  state.UpdateDrift(0.0, 0.5);  // 80 ms below: saturated the other way, still no wind-up
+  fourWindows(state, 0.05);  // 30 ms below: saturated the other way, still no wind-up
   EXPECT_EQ(state.driftIntegral, 0.0);
   EXPECT_EQ(state.trim.load(), -0.001);
   state.driftIntegral = 0.0005;
-  state.ResetDrift();
-  state.UpdateDrift(0.07, 0.5);  // 10 ms below, within the limit: the integral unwinds
+  fourWindows(state, 0.07);  // 10 ms below, within the limit: the integral unwinds
   EXPECT_DOUBLE_EQ(state.driftIntegral, 0.0005 - 0.01 * 0.0003125);
   EXPECT_NEAR(state.trim.load(), -0.0005 + 0.0005 - 0.01 * 0.0003125, 1e-15);
 }
@@ -311,8 +371,8 @@ TEST(PlayoutTargetLimit, TargetHeadroomAndBlocksFitTheRing) {
 }
 
 // A writer thread racing ahead of the playout, lapping it again and again:
-// the reader resynchronises and counts a dropout for every lap while it
-// plays, and never lets a frame that the writer was overwriting reach an
+// the reader resynchronises (seating itself afresh) and counts a dropout for
+// every lap while it plays, and never lets a frame that the writer was overwriting reach an
 // output. Every channel of a written frame holds the same value, so a torn
 // frame shows as a mismatch. Left to itself the reader, paced by nothing,
 // outruns the writer, so now and then it waits (bounded) until the writer is
@@ -331,8 +391,15 @@ TEST(PlayoutConcurrency, AWriterRacingAheadNeverTearsAFrameIntoTheOutput) {
     }
   });
   int laps = 0;  // blocks begun with the playing reader lapped
-  for (int blocks = 0; blocks < 600; ++blocks) {
-    if (blocks % 50 >= 48) {  // the first lap resumes play, the second comes while playing
+  int playedBlocks = 0;
+  // Bounded in time rather than in blocks: a loaded machine may keep the
+  // reader from seating itself for a while (the writer's bursts between two
+  // of its chunks are a backlog, and watching starts afresh at each).
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  for (int blocks = 0; laps < 12 && std::chrono::steady_clock::now() < deadline; ++blocks) {
+    // Every third block it plays, the reader lets the writer lap it; after a
+    // lap it watches the arrivals for half a second before it plays again.
+    if (rig.state.playing && ++playedBlocks % 3 == 0) {
       for (int i = 0; i < 10000 && rig.ring.Fill() <= rig.ring.Capacity(); ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
       }
@@ -343,7 +410,7 @@ TEST(PlayoutConcurrency, AWriterRacingAheadNeverTearsAFrameIntoTheOutput) {
     if (lapped) {
       ++laps;
       EXPECT_GT(rig.Dropouts(), before) << "a lap while playing is a dropout (block " << blocks << ")";
-      EXPECT_TRUE(rig.state.playing) << "the reader resynchronised and plays on";
+      EXPECT_FALSE(rig.state.playing) << "the reader re-seats itself on what arrives from here";
     }
     for (int i = 0; i < rig.block; ++i) ASSERT_EQ(rig.out[0][i], rig.out[1][i]) << "block " << blocks << " frame " << i;
   }

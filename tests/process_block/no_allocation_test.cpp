@@ -47,11 +47,11 @@ TEST(AudioThread, ProcessBlockAllocatesNothingInAnyMode) {
   rig.plugin.SrtSendTap().Enable();
   EXPECT_EQ(AllocationsIn(rig, 4), 0) << "send, both taps fed";
   rig.Set(kMode, 1);
-  EXPECT_EQ(AllocationsIn(rig, 20), 0) << "entering receive, buffering, playing";
+  EXPECT_EQ(AllocationsIn(rig, 40), 0) << "entering receive, buffering, playing";
   ASSERT_TRUE(rig.plugin.Playout().receiving.load());
   rig.Set(kPlayChannels, 3);
   rig.Set(kReceiveBuffer, 200);
-  EXPECT_EQ(AllocationsIn(rig, 20), 0) << "remap and re-buffering";
+  EXPECT_EQ(AllocationsIn(rig, 40), 0) << "remap and re-buffering";
   rig.in[0][5] = std::numeric_limits<double>::quiet_NaN();
   rig.Set(kMode, 0);
   EXPECT_EQ(AllocationsIn(rig, 4), 0) << "leaving receive, the guard";

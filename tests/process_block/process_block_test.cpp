@@ -25,7 +25,7 @@ void StartReceiving(PluginRig& rig) {
   rig.Set(kMode, 1);
   rig.Process();  // the input fades out
   rig.Process();  // the engine starts: the ring is emptied
-  rig.Receive(20);
+  rig.Receive(60);  // a window of arrivals watched (0.5 s), then the fade-in
   ASSERT_TRUE(rig.plugin.Playout().receiving.load());
 }
 
@@ -136,14 +136,17 @@ TEST(ProcessBlockReceive, EnteringReceiveFadesTheInputOutThenPlaysTheRingAfterTh
   rig.Process();
   EXPECT_EQ(rig.plugin.Playout().resetCount.load(), 1);
   int silentBlocks = 0;
-  while (!rig.plugin.Playout().receiving.load() && silentBlocks < 50) {
+  while (!rig.plugin.Playout().receiving.load() && silentBlocks < 100) {
     rig.Receive(1);
     if (!rig.plugin.Playout().receiving.load()) {
       EXPECT_TRUE(rig.Silent(0));
       ++silentBlocks;
     }
   }
-  EXPECT_EQ(silentBlocks, 7) << "3840 + 512 frames, 512 a block";
+  // The playout watches one window of arrivals (0.5 s, 46.9 blocks of 512
+  // frames) before it settles the read position: the block that completes
+  // it plays.
+  EXPECT_EQ(silentBlocks, 46);
   rig.Receive(2);
   const uint64_t first = rig.BlockStart();
   for (int i = 0; i < rig.block; ++i) {
@@ -213,12 +216,20 @@ TEST(ProcessBlockReceive, FadeLengthsFollowTheFloatStep) {
     rig.Process();  // engine reset
     const uint64_t target = static_cast<uint64_t>(std::llround(0.08 * c.rate));
     rig.WriteReceived(target);
+    // The playout watches a window of arrivals, then plays from the chunk
+    // that completes it on: the fade-in is followed across two blocks.
+    for (int b = 0; b < 200 && !rig.plugin.Playout().receiving.load(); ++b) rig.Receive(1);
+    std::vector<double> played(rig.out[0].begin(), rig.out[0].end());
     rig.Receive(1);
-    const uint64_t first = rig.BlockStart();
-    EXPECT_EQ(first, 0u);
-    EXPECT_EQ(firstFrame([&](int i) { return rig.out[0][i] == static_cast<double>(Pattern(first + i, 0)); }) + 1,
-              c.frames)
-        << "stream in";
+    played.insert(played.end(), rig.out[0].begin(), rig.out[0].end());
+    int start = 0;
+    while (start < static_cast<int>(played.size()) && played[static_cast<size_t>(start)] == 0.0) ++start;
+    const uint64_t first = rig.plugin.ReceiveRing().ReadPos() - (played.size() - static_cast<size_t>(start));
+    int full = start;
+    while (full < static_cast<int>(played.size()) &&
+           played[static_cast<size_t>(full)] != static_cast<double>(Pattern(first + static_cast<uint64_t>(full - start), 0)))
+      ++full;
+    EXPECT_EQ(full - start + 1, c.frames) << "stream in";
     rig.Set(kMode, 0);
     rig.Receive(1);
     EXPECT_EQ(firstFrame([&](int i) { return rig.out[0][i] == 0.0; }) + 1, c.frames) << "stream out";
@@ -300,7 +311,7 @@ TEST(ProcessBlockReceive, NewStreamGenerationFadesOutEmptiesTheRingAndRebuffers)
   rig.plugin.Receivers().srtStreamGeneration = 1;
   rig.Receive(2);
   EXPECT_FALSE(rig.plugin.Playout().receiving.load());
-  rig.Receive(12);
+  rig.Receive(50);  // a window of the new stream's arrivals, watched
   EXPECT_TRUE(rig.plugin.Playout().receiving.load());
   EXPECT_EQ(rig.plugin.Playout().dropouts.load(), 0);
   EXPECT_EQ(rig.plugin.Playout().resetCount.load(), 1) << "a new stream is no engine reset";

@@ -275,6 +275,26 @@ TEST(SendClock, OverrunLeavesExactlyTheTargetAndCountsOneDropout) {
   EXPECT_EQ(sim.sink.lastReal, static_cast<float>(sim.ring.ReadPos()));
 }
 
+// A host that catches up after a stall writes far more than the target
+// without lapping the ring. Drained at a tenth of a percent that backlog
+// would be sent fast for minutes (a receiver would take it for the sender's
+// clock); once four windows have stood far above the target it goes at once.
+TEST(SendClock, ABacklogThatStaysFarAboveTheTargetIsDroppedAtOnce) {
+  for (double backlog : {0.5, 2.0}) {
+    SCOPED_TRACE(backlog);
+    Sim sim;
+    sim.Run(2.0);
+    sim.Write(static_cast<uint64_t>(backlog * kRate));
+    sim.Run(2.5);
+    EXPECT_EQ(sim.clock.Dropouts(), 1);
+    EXPECT_EQ(sim.sink.jumps, 1);
+    EXPECT_LT(sim.FillSeconds(), 0.04 + 0.015);
+    sim.Run(5.0);
+    EXPECT_EQ(sim.clock.Dropouts(), 1);
+    EXPECT_LT(std::fabs(sim.clock.Trim()), 0.0002) << "no lasting trim from the backlog";
+  }
+}
+
 TEST(SendClock, BlockBeingOverwrittenIsDroppedForSilence) {
   Sim sim(0.04, 8192);
   sim.Run(1.0);

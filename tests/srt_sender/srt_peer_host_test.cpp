@@ -188,7 +188,7 @@ TEST_F(SrtPeerHostTest, SrtLiveTransmitRelaysOurStreamAsSent) {
   std::ifstream file(Path("relayed.ts"), std::ios::binary);
   const std::string ts((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
   ASSERT_GT(ts.size(), 188u * 1000);
-  EXPECT_EQ(ts.size() % 1316, 0u) << "whole messages of seven packets";
+  EXPECT_EQ(ts.size() % 188, 0u) << "messages of whole packets";
   for (size_t at = 0; at + 188 <= ts.size(); at += 188) ASSERT_EQ(ts[at], 0x47) << "packet " << at / 188;
   auto [code, out] = ndi::test::RunToEnd(
       // The relay's last message may end inside an access unit: "fatal" keeps that one complaint out.

@@ -120,9 +120,10 @@ TEST_F(SrtSenderTest, RefusalsNameTheReceiverAndLibsrtsReason) {
   }
 }
 
-// The first message of a connection's stream begins with the PAT.
+// The first message of a connection's stream begins with the PAT; a message
+// holds up to seven whole packets.
 bool BeginsWithPat(const std::vector<uint8_t>& m) {
-  return m.size() == 1316 && m[0] == 0x47 && (m[1] & 0x1F) == 0 && m[2] == 0 && m[4] == 0 && m[5] == 0x00;
+  return !m.empty() && m.size() % 188 == 0 && m.size() <= 1316 && m[0] == 0x47 && (m[1] & 0x1F) == 0 && m[2] == 0 && m[4] == 0 && m[5] == 0x00;
 }
 
 TEST_F(SrtSenderTest, CallerSendsAndCallsAgainWhenTheReceiverReturns) {

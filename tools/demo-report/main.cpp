@@ -8,8 +8,9 @@
 //   osmivane-demo-report free-port    (prints a free UDP port on 127.0.0.1)
 //
 // compare prints the frequency, level and SNR of the tone sent and received,
-// and the end-to-end delay read off the markers, beside the delay the
-// settings ask for (--expected-ms); --path names what carried the audio
+// and the end-to-end delay read off the markers, beside the delay the path
+// has by design (--expected-ms: the sum of its stages) and the excess;
+// --path names what carried the audio
 // (SRT with AAC, SRT with 302M, or NDI). Its last line, "result key=value ...",
 // is for scripts. signal refuses an --input shorter than --min-seconds with
 // one line (exit 1): the rounds would hear its end as silence.
@@ -220,13 +221,15 @@ int Compare(int argc, char** argv) {
   if (delays.empty()) {
     std::printf("  end-to-end delay: no marker came through\n");
   } else {
-    std::printf("  end-to-end delay: %.0f ms (%zu markers, %.0f..%.0f ms), beside %.0f ms of %s\n", delay,
-                delays.size(), *std::min_element(delays.begin(), delays.end()),
-                *std::max_element(delays.begin(), delays.end()), *expectedMs,
-                path == "ndi" ? "NDI buffer plus receive buffer" : "SRT latency plus receive buffer");
+    std::printf("  end-to-end delay: %.0f ms (%zu markers, %.0f..%.0f ms), beside the %.1f ms the path's stages "
+                "add up to: %+.1f ms more\n",
+                delay, delays.size(), *std::min_element(delays.begin(), delays.end()),
+                *std::max_element(delays.begin(), delays.end()), *expectedMs, delay - *expectedMs);
   }
-  std::printf("result heard_s=%.2f markers=%zu delay_ms=%.1f hz=%.3f level_db=%.2f snr_db=%.1f\n", heard,
-              delays.size(), delays.empty() ? -1.0 : delay, receivedHz, receivedDb - sentDb, snr);
+  std::printf("result heard_s=%.2f markers=%zu delay_ms=%.1f hz=%.3f level_db=%.2f snr_db=%.1f expected_ms=%.1f "
+              "excess_ms=%.1f\n",
+              heard, delays.size(), delays.empty() ? -1.0 : delay, receivedHz, receivedDb - sentDb, snr, *expectedMs,
+              delays.empty() ? 0.0 : delay - *expectedMs);
   return delays.empty() || receivedFits.empty() ? 1 : 0;
 }
 

@@ -134,7 +134,13 @@ void SendClock::PullBlock(AudioRing& ring, SendBlockSink& sink) {
 
   ring.SetReadPos(r + blockFrames);
   sink.SendBlock(mBlock.data(), kStride, mChannels, mBlockFrames);
-  MeasureDrift(fill - blockFrames);
+  if (MeasureDrift(fill - blockFrames)) {
+    // A backlog (a host that caught up after a stall) would take minutes to
+    // drain at a tenth of a percent, all that time sent fast: it goes at once.
+    KeepOnlyTarget(ring);
+    mDropouts += 1;
+    ClearWindows();
+  }
 }
 
 void SendClock::Recover(AudioRing& ring, SendBlockSink& sink) {
@@ -145,21 +151,29 @@ void SendClock::Recover(AudioRing& ring, SendBlockSink& sink) {
 
 // The smallest fill of each 0.5 s window is what the ring kept in reserve;
 // the smallest of the last four (2 s) against the target steers the pull
-// rate: more than the target pulls faster, less pulls slower.
-void SendClock::MeasureDrift(uint64_t fillAfter) {
+// rate: more than the target pulls faster, less pulls slower. True when all
+// four stand far above the target (by more than half of it, at least 20 ms):
+// the ring holds a backlog rather than a drift.
+bool SendClock::MeasureDrift(uint64_t fillAfter) {
   const double f = static_cast<double>(fillAfter) / mRate;
   mWindowMinimum = mWindowMinimum < 0.0 ? f : std::min(mWindowMinimum, f);
   mWindowTime += static_cast<double>(mBlockFrames) / mRate;
-  if (mWindowTime < kWindowSeconds) return;
+  if (mWindowTime < kWindowSeconds) return false;
   mWindowMinima[static_cast<size_t>(mWindowIndex)] = mWindowMinimum;
   mWindowIndex = (mWindowIndex + 1) % kWindows;
   mWindowMinimum = -1.0;
   mWindowTime = 0.0;
   double m = -1.0;
-  for (double minimum : mWindowMinima)
-    if (minimum >= 0.0 && (m < 0.0 || minimum < m)) m = minimum;
-  if (m < 0.0) return;
+  int filled = 0;
+  for (double minimum : mWindowMinima) {
+    if (minimum < 0.0) continue;
+    ++filled;
+    if (m < 0.0 || minimum < m) m = minimum;
+  }
+  if (m < 0.0) return false;
+  if (filled == kWindows && m - mLatency > std::max(mLatency * 0.5, 0.02)) return true;
   mTrim = std::clamp((m - mLatency) * 0.02, -kMaxTrim, kMaxTrim);
+  return false;
 }
 
 }  // namespace osmivane::srt

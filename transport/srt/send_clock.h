@@ -84,7 +84,9 @@ class SendClock {
   void Recover(AudioRing& ring, SendBlockSink& sink);
   // Leaves at most the latency target in the ring (the newest audio).
   void KeepOnlyTarget(AudioRing& ring) const;
-  void MeasureDrift(uint64_t fillAfter);
+  // True when the ring holds a backlog to drop (the windows stand far above
+  // the target).
+  bool MeasureDrift(uint64_t fillAfter);
   int64_t TargetFrames() const;
 
   double mRate = 48000.0;

@@ -47,10 +47,16 @@ void SrtSendStream::WriteBlock(const float* block, size_t stride, int frames, Ts
   SrtTsOutput out(*this, sink);
   encoderInput.clear();
   resampler.Process(block, stride, frames, out);
-  if (format.pcm || !encoder || encoderInput.empty()) return;
-  const int channels = format.channels;
-  encoder->Encode(encoderInput.data(), static_cast<int>(encoderInput.size() / channels),
-                  [&out](const uint8_t* unit, size_t size) { out.WriteAdtsFrame(unit, size); });
+  if (!format.pcm && encoder && !encoderInput.empty()) {
+    const int channels = format.channels;
+    encoder->Encode(encoderInput.data(), static_cast<int>(encoderInput.size() / channels),
+                    [&out](const uint8_t* unit, size_t size) { out.WriteAdtsFrame(unit, size); });
+  }
+  // What the block produced leaves with it: a datagram held back for seven
+  // packets would wait for later audio (on silence an AAC frame fills one
+  // packet, so seven take about 150 ms) and reach the receiver in bursts.
+  // Receivers take any whole number of packets in a message.
+  out.Flush();
 }
 
 }  // namespace osmivane::srt

@@ -40,7 +40,8 @@ struct SrtSendStream {
 
   // One block of `frames` planar frames at the input rate (channel c of frame
   // f at block[c * stride + f]; channels beyond the format's are ignored):
-  // resampled, encoded, muxed; every full datagram goes to `sink`.
+  // resampled, encoded, muxed; every datagram goes to `sink` before it
+  // returns, the last one with whatever whole packets the block left.
   void WriteBlock(const float* block, size_t stride, int frames, TsMessageSink& sink);
 
   // Sample time of the next access unit, in 90 kHz ticks.

@@ -16,6 +16,12 @@ void SrtTsOutput::SendPacket(const uint8_t* packet) {
   }
 }
 
+void SrtTsOutput::Flush() {
+  if (mStream.datagramFill == 0) return;
+  mMessages.SendMessage(mStream.datagram.data(), mStream.datagramFill);
+  mStream.datagramFill = 0;
+}
+
 void SrtTsOutput::WritePcmFrame(const float* frame, int channels) {
   SrtSendStream& s = mStream;
   if (!s.format.pcm) {

@@ -2,7 +2,8 @@
 // SrtTsOutput: the sink the sender's send path writes into. It takes the
 // resampler's output frames (into the 302M block, or into the encoder input
 // for AAC), the encoder's access units (framed as ADTS), and the muxer's
-// packets (gathered seven at a time into one SRT message).
+// packets (gathered up to seven at a time into one SRT message, sent at the
+// latest when the send block that made them ends).
 //
 // A short-lived view over the sender thread's SrtSendStream and message sink;
 // that thread only.
@@ -23,6 +24,8 @@ class SrtTsOutput final : public TsPacketSink, public PcmFrameSink {
 
   // Appends one packet to the datagram; a full datagram (7 packets) is sent.
   void SendPacket(const uint8_t* packet) override;
+  // Sends the packets the datagram holds, fewer than 7, as one message.
+  void Flush();
 
   // One frame at the output rate: PCM into the 302M block (packed and muxed
   // every 480 frames), AAC into the encoder input.
