@@ -1,6 +1,15 @@
 # Warnings, sanitizers and the small helpers every folder uses.
 
 add_compile_options(-Wall -Wextra -Wno-unused-parameter)
+if(OSMIVANE_WERROR)
+  add_compile_options(-Werror)
+endif()
+
+# For a target built from third-party sources: their warnings are not ours
+# to fix, so none is shown and none fails the build.
+function(osmivane_third_party_sources target)
+  target_compile_options(${target} PRIVATE -w -Wno-error)
+endfunction()
 
 if(OSMIVANE_FUZZ)
   # Every library carries coverage instrumentation, so fuzzers that link

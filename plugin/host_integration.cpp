@@ -26,7 +26,10 @@ constexpr size_t kReaperNameBytes = 512;
 
 // "#n: name", at most kLabelBytes - 1 bytes, cut on a character boundary.
 std::string NumberedLabel(int number, const std::string& name) {
-  const std::string label = "#" + std::to_string(number) + ": " + name;
+  std::string label = "#";
+  label += std::to_string(number);
+  label += ": ";
+  label += name;
   return std::string(CutUtf8(label, kLabelBytes - 1));
 }
 

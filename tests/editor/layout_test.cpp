@@ -246,7 +246,9 @@ TEST_P(Rebuild, OnTheNextTickOnlyForTheTreesKeys) {
   EXPECT_FALSE(Rebuilt(e)) << "not before the tick";
   e.plugin.OnIdle();
   EXPECT_EQ(Rebuilt(e), c.rebuilds);
-  if (c.newTree) EXPECT_TRUE(c.newTree(e)) << FormatControlList(ListControls(*e.g()));
+  if (c.newTree) {
+    EXPECT_TRUE(c.newTree(e)) << FormatControlList(ListControls(*e.g()));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -55,9 +55,13 @@ class EditorStatusFromHost : public osmivane::testing::HostProgramTest {
                                   "--set", "Receive from=SRT", "--set", "Receive SRT mode=Listener", "--set",
                                   "Receive SRT port=" + std::to_string(port_), "--set", "Receive buffer=1000",
                                   "--status-every", "0.1"}) {
-      host += " " + Quote(a);
+      host += ' ';
+      host += Quote(a);
     }
-    host += " >" + Quote(Path("stdout")) + " 2>" + Quote(Path("stderr"));
+    host += " >";
+    host += Quote(Path("stdout"));
+    host += " 2>";
+    host += Quote(Path("stderr"));
     const std::string command = "( " + ffmpeg + " ) & " + host + "; s=$?; wait; exit $s";
     const int status = std::system(command.c_str());
     osmivane::testing::HostResult r;

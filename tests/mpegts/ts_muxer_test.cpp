@@ -80,9 +80,9 @@ TEST(TsTables, SdtNamesProviderAndServiceInUtf8CutOnCharacters) {
       {"", ""},
       {longName, longName.substr(0, 80)},
       {"Caf" + e, "\x15" "Caf" + e},
-      {std::string(78, 'a') + e, "\x15" + std::string(78, 'a')},       // 81 bytes with the selector
-      {std::string(77, 'a') + e + "b", "\x15" + std::string(77, 'a') + e},
-      {std::string(50, '\xFF'), "\x15" + std::string(50, '\xFF')},  // no UTF-8: kept as bytes
+      {std::string(78, 'a') + e, std::string("\x15").append(78, 'a')},       // 81 bytes with the selector
+      {std::string(77, 'a') + e + "b", std::string("\x15").append(77, 'a') + e},
+      {std::string(50, '\xFF'), std::string("\x15").append(50, '\xFF')},  // no UTF-8: kept as bytes
   };
   for (const Case& c : cases) {
     TsMuxer m = Begun(false, c.name);

@@ -58,8 +58,14 @@ class HostProgramTest : public ::testing::Test {
   // `osmivane-host args...`, with `env` (assignments) before it, bounded in time.
   HostResult Host(const std::vector<std::string>& args, const std::string& env = "") const {
     std::string command = env + " timeout 120 " + Quote(OSMIVANE_HOST_PATH);
-    for (const auto& a : args) command += " " + Quote(a);
-    command += " >" + Quote(Path("stdout")) + " 2>" + Quote(Path("stderr"));
+    for (const auto& a : args) {
+      command += ' ';
+      command += Quote(a);
+    }
+    command += " >";
+    command += Quote(Path("stdout"));
+    command += " 2>";
+    command += Quote(Path("stderr"));
     const int status = std::system(command.c_str());
     HostResult r;
     r.exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;

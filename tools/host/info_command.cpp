@@ -39,7 +39,8 @@ void PrintParameters(const PluginInstance& instance, const std::string& classNam
     std::string line = std::to_string(p.index) + "\t" + std::to_string(p.id) + "\t" + Text(p.name) + "\t" + Text(p.unit) + "\t" +
                        std::to_string(p.steps) + "\t" + FormatNumber(p.defaultNormalized);
     for (double n : {p.defaultNormalized, 0.0, 0.25, 0.5, 0.75, 1.0}) {
-      line += "\t" + Text(instance.DisplayText(p.id, n).value_or("(no text)"));
+      line += '\t';
+      line += Text(instance.DisplayText(p.id, n).value_or("(no text)"));
     }
     console.Line(line);
   }
