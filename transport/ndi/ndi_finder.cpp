@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
+#include <thread>
 
 #include "transport/ndi/ndi_runtime.h"
 
@@ -57,28 +57,20 @@ void NdiFinder::Publish(std::vector<std::string> names, bool settled) {
 void NdiFinder::AddUser() {
   std::lock_guard lock(controlMutex_);
   users_ += 1;
-  if (users_ <= 1) {
-    if (thread_.joinable()) std::abort();  // the previous worker is always joined by now
-    running_.store(true);
-    thread_ = std::thread([this] { Run(); });
-  }
+  // A worker the system refused to start is tried again by the next lease;
+  // meanwhile the list stays empty and unsettled.
+  if (!thread_.Running()) thread_.Start([this] { Run(); });
 }
 
 void NdiFinder::RemoveUser() {
   std::lock_guard lock(controlMutex_);
   users_ -= 1;
-  if (users_ <= 0) {
-    running_.store(false);
-    if (thread_.joinable()) {
-      if (thread_.get_id() == std::this_thread::get_id()) std::abort();
-      thread_.join();
-    }
-  }
+  if (users_ <= 0) thread_.Stop();
 }
 
 void NdiFinder::IdleUntilStopped() {
   Publish({}, true);
-  while (running_.load()) std::this_thread::sleep_for(kIdleStep);
+  while (thread_.Running()) std::this_thread::sleep_for(kIdleStep);
   Publish({}, false);
 }
 
@@ -101,7 +93,7 @@ void NdiFinder::Run() {
   const Clock::time_point start = Clock::now();
   bool first = true;
   bool lastSettled = false;
-  while (running_.load()) {
+  while (thread_.Running()) {
     bool changed = api.find_wait_for_sources(finder, kWaitMs);
     bool settled = Clock::now() - start >= kSettleTime;
     if (!changed && !first && settled == lastSettled) continue;

@@ -7,14 +7,14 @@
 // while the last one joins simply waits for the old worker to end. Mutex B
 // (published) guards only the names and the settled flag: the worker builds
 // and sorts a new list without a lock and swaps it in, so readers never wait
-// for a network wait. `running` is written under mutex A and read by the
-// worker without it, hence atomic.
+// for a network wait. The worker's running flag (WorkerThread) is set and
+// cleared under mutex A and read by the worker without it.
 
-#include <atomic>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include "platform/thread/worker_thread.h"
 
 namespace osmivane::ndi {
 
@@ -43,8 +43,7 @@ class NdiFinder {
   // Control state, mutex A.
   std::mutex controlMutex_;
   int32_t users_ = 0;
-  std::thread thread_;
-  std::atomic<bool> running_{false};
+  WorkerThread thread_;
 
   // Published state, mutex B.
   mutable std::mutex publishedMutex_;
