@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "editor/corner_scale_control.h"
 #include "platform/graphics/igraphics.h"
 #include "plugin/osmivane.h"
 #include "plugin/plugin_identity.h"

@@ -51,12 +51,8 @@ void Osmivane::TakeRebuildRequest() {
   if (mRebuildUI.exchange(false) && editor) RebuildEditor();
 }
 
-void Osmivane::UpdateTrackLabel() {
-  std::string label = TrackLabelFromHost();
-  if (label == mTrackLabel) return;
-  mTrackLabel = std::move(label);
-  if (GetUI()) ShowTitle(TitleText());
-}
+// The editor's title reads it through its binding.
+void Osmivane::UpdateTrackLabel() { mTrackLabel = TrackLabelFromHost(); }
 
 std::string Osmivane::TitleText() const { return mTrackLabel.empty() ? "OSMIVANE" : mTrackLabel; }
 
@@ -101,8 +97,8 @@ std::string Osmivane::InfoLineText() const {
 
 void Osmivane::UpdateInfoLine() {
   if (!GetUI()) return;
-  std::string line = InfoLineText();
-  if (line != mInfoLine && ShowInfoLine(line)) mInfoLine = std::move(line);
+  // The editor's information line reads it through its binding.
+  mInfoLine = InfoLineText();
 }
 
 void Osmivane::OnParamChangeUI(int paramIdx, iplug::EParamSource source) {

@@ -8,6 +8,7 @@
 #include "plugin/feed_name_registry.h"
 #include "plugin/plugin_identity.h"
 #include "services/updates/maker_data_folder.h"
+#include "transport/srt/apply_srt_url.h"
 
 namespace osmivane {
 
@@ -151,7 +152,13 @@ std::vector<double> Osmivane::ParameterValues() const {
 
 void Osmivane::ApplySrtUrl(std::string_view pasted, std::string& host, std::string& streamId,
                            std::string& passphrase, int portParamIdx, int latencyParamIdx) {
-  srt::ApplySrtUrl(pasted, host, streamId, passphrase, portParamIdx, latencyParamIdx, *this);
+  const srt::SrtUrlNumbers numbers = srt::ApplySrtUrl(pasted, host, streamId, passphrase);
+  if (numbers.port) SetParameterAndInformHost(portParamIdx, *numbers.port);
+  if (numbers.latency) {
+    const iplug::IParam& latency = *GetParam(latencyParamIdx);
+    SetParameterAndInformHost(latencyParamIdx,
+                              std::clamp(static_cast<double>(*numbers.latency), latency.GetMin(), latency.GetMax()));
+  }
 }
 
 std::string Osmivane::ListenAddress() { return ChooseListenAddress(LocalAddresses(), mChosenListenAddress); }

@@ -347,7 +347,7 @@ TEST(SettingsMenu, OpensFromThePresetBarWithTheUpdateItems) {
 
 TEST(TitleRectHook, MakesRoomLeftOfTheUpdatePillAndGivesItBack) {
   OpenEditor e;
-  const auto hook = bindings::TitleRectHook(&e.plugin, 373, 28);
+  const auto hook = bindings::TitleRectHook(e.g(), 373, 28);
   iplug::IControl* title = e.g()->GetControlWithTag(kTitleTag);
   hook({290, 50, 372, 74});
   EXPECT_EQ(title->GetRECT().R, 280);

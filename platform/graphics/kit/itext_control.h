@@ -1,8 +1,11 @@
 #pragma once
 // ITextControl: a line of text with an optional background; SetStr redraws
-// only when the text changes.
+// only when the text changes. Given a getter instead of a text, the control
+// asks it on every frame (in IsDirty), as bound controls do.
 
+#include <functional>
 #include <string>
+#include <utility>
 
 #include "platform/graphics/igraphics.h"
 
@@ -14,6 +17,15 @@ class ITextControl : public IControl {
       : IControl(bounds), mStr(str ? str : ""), mBGColor(bg) {
     mText = text;
     mIgnoreMouse = true;
+  }
+  ITextControl(const IRECT& bounds, std::function<std::string()> getter, const IText& text)
+      : ITextControl(bounds, "", text) {
+    mGetter = std::move(getter);
+    if (mGetter) mStr = mGetter();
+  }
+  bool IsDirty() override {
+    if (mGetter) SetStr(mGetter().c_str());
+    return IControl::IsDirty();
   }
   void Draw(IGraphics& g) override {
     if (mBGColor.A > 0) g.FillRect(mBGColor, mRECT, &mBlend);
@@ -31,6 +43,7 @@ class ITextControl : public IControl {
  protected:
   std::string mStr;
   IColor mBGColor;
+  std::function<std::string()> mGetter;
 };
 
 }  // namespace iplug
