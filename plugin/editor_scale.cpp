@@ -31,7 +31,7 @@ float Osmivane::EditorScale() const {
            static_cast<float>(kEditorWidth);
   }
   const int width = GetEditorWidth();
-  if (width > 0) return static_cast<float>(width) / (mScreenScale.load() * static_cast<float>(kEditorWidth));
+  if (width > 0) return static_cast<float>(width) / (mShared.mScreenScale.load() * static_cast<float>(kEditorWidth));
   return 1.0f;
 }
 

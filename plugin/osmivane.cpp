@@ -68,7 +68,7 @@ Osmivane::Osmivane(const iplug::InstanceInfo& info)
   // The editor opens at the scale of the size the host or the state left.
   mMakeGraphicsFunc = [this]() -> iplug::IGraphics* {
     auto* g = new iplug::IGraphics(this, kEditorWidth, kEditorHeight,
-                                   EditorScale(GetEditorWidth(), GetEditorHeight(), mScreenScale.load()));
+                                   EditorScale(GetEditorWidth(), GetEditorHeight(), mShared.mScreenScale.load()));
     g->mOnResized = [this](int width, int height) { SetEditorSize(width, height); };
     return g;
   };
@@ -82,7 +82,7 @@ Osmivane::~Osmivane() {
   mSrtSender.Stop();
   mNdiReceiver.Stop();
   mSrtReceiver.Stop();
-  mNdiFinderLease.reset();
+  mUi.mNdiFinderLease.reset();
   FeedNameRegistry::Instance().Remove(this);
   // Joins the update check's worker; a fetch in progress ends within the
   // HTTP client's total bound.
@@ -161,7 +161,7 @@ void Osmivane::ApplySrtUrl(std::string_view pasted, std::string& host, std::stri
   }
 }
 
-std::string Osmivane::ListenAddress() { return ChooseListenAddress(LocalAddresses(), mChosenListenAddress); }
+std::string Osmivane::ListenAddress() { return ChooseListenAddress(LocalAddresses(), mUi.mChosenListenAddress); }
 
 float Osmivane::EditorScale(int width, int height, float screenScale) {
   const float scale = std::min(static_cast<float>(height) / (screenScale * static_cast<float>(kEditorHeight)),

@@ -7,9 +7,11 @@
 //   and restore, initialize;
 // - transport threads: each sender and receiver owns one, started and joined
 //   by the idle work; they meet the audio thread only through AudioRings.
-// Parameters are atomic doubles read by every thread without a lock; the text
-// settings live under mSettingsMutex, the current preset name under
-// mPresetMutex.
+// Parameters are atomic doubles read by every thread without a lock. The
+// object's own state is grouped by owner, each group a type that states its
+// rule (plugin_state.h): mAudio (audio thread only), mUi (UI thread only),
+// mShared (single atomics), mTexts (under its settings mutex), mPresets
+// (under its preset and marks mutexes), mHost (set once by initialize).
 
 #include <array>
 #include <atomic>
@@ -32,6 +34,7 @@
 #include "plugin/block_parameters.h"
 #include "plugin/editor_plugin.h"
 #include "plugin/parameters.h"
+#include "plugin/plugin_state.h"
 #include "plugin/plugin_identity.h"
 #include "plugin/text_settings.h"
 #include "services/presets/preset_format.h"
@@ -86,7 +89,7 @@ class Osmivane final : public iplug::IPlugVST3, public EditorPlugin {
   // The group size chosen by "Channels" (0 = all the track or source has).
   int SelectedChannelCount() const override;
 
-  // ---- text settings (text_settings.cpp): copies, under mSettingsMutex
+  // ---- text settings (text_settings.cpp): copies, under mTexts.mSettingsMutex
   SendSettings GetSendSettings() const override;
   void SetSendSettings(const SendSettings& settings) override;
   ReceiveSettings GetReceiveSettings() const override;
@@ -100,7 +103,7 @@ class Osmivane final : public iplug::IPlugVST3, public EditorPlugin {
   // The accent colour: the chosen palette entry, or the host colour brought
   // to a readable brightness.
   iplug::IColor AccentColor(int alpha) const override;
-  int AccentIndex() const override { return mAccentIndex.load(); }
+  int AccentIndex() const override { return mShared.mAccentIndex.load(); }
   // The accent menu's choice; asks for a rebuild when it changed.
   void SetAccentIndex(int index) override;
 
@@ -140,15 +143,15 @@ class Osmivane final : public iplug::IPlugVST3, public EditorPlugin {
   iplug::PresetOutcome RunPresetCommand(iplug::PresetCommand command, const std::string& name) override;
 
   // ---- what the idle work last showed (UI thread)
-  const std::string& TrackLabel() const { return mTrackLabel; }
-  std::string InfoLine() const override { return mInfoLine; }
-  int FollowedHostColour() const { return mHostColour; }
-  bool RebuildPending() const { return mRebuildUI.load(); }
-  float ScreenScale() const { return mScreenScale.load(); }
+  const std::string& TrackLabel() const { return mUi.mTrackLabel; }
+  std::string InfoLine() const override { return mUi.mInfoLine; }
+  int FollowedHostColour() const { return mUi.mHostColour; }
+  bool RebuildPending() const { return mShared.mRebuildUI.load(); }
+  float ScreenScale() const { return mShared.mScreenScale.load(); }
   // The screen scale the host reports for its window (an open editor then
   // reports its own on every tick).
   void SetScreenScale(float scale) {
-    if (scale > 0.0f) mScreenScale.store(scale);
+    if (scale > 0.0f) mShared.mScreenScale.store(scale);
   }
   // The title the editor shows for the track label, and the information
   // line's text.
@@ -163,7 +166,7 @@ class Osmivane final : public iplug::IPlugVST3, public EditorPlugin {
   const ndi::NdiSender& NdiSendTransport() const override { return mNdiSender; }
   ndi::NdiSender& NdiSendTransport() override { return mNdiSender; }
   // True while another instance of this process wants the same feed name.
-  bool NdiNameClash() const override { return mNdiNameClash.load(); }
+  bool NdiNameClash() const override { return mShared.mNdiNameClash.load(); }
   const srt::SrtSender& SrtSendTransport() const override { return mSrtSender; }
   srt::SrtSender& SrtSendTransport() override { return mSrtSender; }
   // The editor's status records in words, for hosts without an editor
@@ -185,17 +188,17 @@ class Osmivane final : public iplug::IPlugVST3, public EditorPlugin {
   double HostSampleRate() const override { return GetSampleRate(); }
 
   // A typed or pasted srt:// address spread over the given texts (the
-  // caller's copies, stored back under mSettingsMutex) and the port and
+  // caller's copies, stored back under mTexts.mSettingsMutex) and the port and
   // latency parameters. UI thread.
   void ApplySrtUrl(std::string_view pasted, std::string& host, std::string& streamId, std::string& passphrase,
                    int portParamIdx, int latencyParamIdx) override;
   // This computer's IPv4 addresses, ranked for the listener's address row;
   // rebuilt at most every 3 s. A copy. UI thread.
-  std::vector<srt::NetworkInterface> LocalAddresses() override { return mLocalAddresses.Addresses(); }
+  std::vector<srt::NetworkInterface> LocalAddresses() override { return mUi.mLocalAddresses.Addresses(); }
   // The address the listener's row shows: the chosen one while it exists,
   // else the best ranked. UI thread.
   std::string ListenAddress() override;
-  void SetChosenListenAddress(std::string address) override { mChosenListenAddress = std::move(address); }
+  void SetChosenListenAddress(std::string address) override { mUi.mChosenListenAddress = std::move(address); }
 
   // The send taps of the two senders (each the first member of its sender).
   SendTap& NdiSendTap() override { return mNdiSender.Tap(); }
@@ -212,25 +215,25 @@ class Osmivane final : public iplug::IPlugVST3, public EditorPlugin {
   const ndi::NdiReceiver& NdiReceiveTransport() const override { return mNdiReceiver; }
   const srt::SrtReceiver& SrtReceiveTransport() const override { return mSrtReceiver; }
   // Editor: the receive output's peaks since the last take.
-  std::array<float, 8> TakeReceivePeaks() override { return TakePeaks(mReceivePeaks); }
+  std::array<float, 8> TakeReceivePeaks() override { return TakePeaks(mShared.mReceivePeaks); }
 
   // ---- the editor (editor_link.cpp, editor_scale.cpp); UI thread
   // Builds the whole editor into an empty graphics: the editor library's
   // layout, given this plug-in.
   void LayoutEditor(iplug::IGraphics* g);
   // The shared show-passphrase flag of both passphrase fields.
-  bool PassphraseShown() const override { return mShowPassphrase; }
-  void SetPassphraseShown(bool shown) override { mShowPassphrase = shown; }
+  bool PassphraseShown() const override { return mUi.mShowPassphrase; }
+  void SetPassphraseShown(bool shown) override { mUi.mShowPassphrase = shown; }
   quorvellan::updates::UpdateCheck* Updates() const override { return mUpdateCheck.get(); }
   // What the layout was built for; OnParamChangeUI compares them.
-  void SetBuiltMode(int mode) override { mBuiltMode.store(mode); }
+  void SetBuiltMode(int mode) override { mShared.mBuiltMode.store(mode); }
   void SetBuiltReceiveKeys(int receiveFrom, int receiveSrtMode) override {
-    mBuiltReceiveFrom.store(receiveFrom);
-    mBuiltReceiveSrtMode.store(receiveSrtMode);
+    mShared.mBuiltReceiveFrom.store(receiveFrom);
+    mShared.mBuiltReceiveSrtMode.store(receiveSrtMode);
   }
   void SetBuiltSendKeys(int srtMode, int srtCodec) override {
-    mBuiltSrtMode.store(srtMode);
-    mBuiltSrtCodec.store(srtCodec);
+    mShared.mBuiltSrtMode.store(srtMode);
+    mShared.mBuiltSrtCodec.store(srtCodec);
   }
   // Resizes an open editor to scale s (kept within 0.75..2 and the size
   // rules); nothing while the editor is closed.
@@ -290,77 +293,30 @@ class Osmivane final : public iplug::IPlugVST3, public EditorPlugin {
   // The open editor's controls on that parameter show its current value.
   void ShowParamInEditor(int paramIdx);
 
-  // ---- members, in construction order
+  // ---- members, in construction order. The transports, the ring and the
+  // playout carry their thread rules at their own types; the plug-in's own
+  // state is grouped by the thread that owns it (plugin_state.h).
   ndi::NdiSender mNdiSender;
-  // Another instance of this process wants the same feed name. Written by
-  // the transport control, read by the editor and the status lines.
-  std::atomic<bool> mNdiNameClash{false};
   srt::SrtSender mSrtSender{kMakerName};
-  mutable std::mutex mSettingsMutex;
-  SendSettings mSendSettings;
-  ReceiveSettings mReceiveSettings;
-  srt::LocalAddressCache mLocalAddresses;
-  std::string mChosenListenAddress;
-  float mPassThroughGain = 1.0f;
+  SettingsTexts mTexts;
   std::unique_ptr<AudioRing> mReceiveRing;
   PlayoutState mPlayout;
   // What the receivers publish of their streams for the playout.
   ReceiveSource mReceiveSource;
   // The two receivers write mReceiveRing and publish in mReceiveSource, one
   // at a time: the transport control stops one before it starts the other.
-  // The finder lease is held while NDI receiving is chosen, so that the
-  // source list is there (transport_control.cpp).
   ndi::NdiReceiver mNdiReceiver{mReceiveRing.get(), &mPlayout, &mReceiveSource};
   srt::SrtReceiver mSrtReceiver{mReceiveRing.get(), &mPlayout, &mReceiveSource};
-  std::optional<ndi::NdiFinderLease> mNdiFinderLease;
-  bool mReceiveActive = false;
-  int mLastSourceGeneration = 0;
-  double mLastTarget = -1.0;
-  float mOutputFade = 0.0f;
-  float mLastReceiveGain = 0.0f;
-  PeakMeters mReceivePeaks{};
-  BlockParameters mBlock;  // audio thread: the parameters as this block read them
-  bool mShowPassphrase = false;
-  // Written by the idle work and the editor's resize, read by the state
-  // chunk on the host's main thread.
-  std::atomic<float> mScreenScale{1.0f};
-  mutable std::mutex mPresetMutex;
-  std::string mCurrentPresetName;
-  // The snapshot, both modified flags and the stored editor size are set by
-  // state restores on the host's main thread and by the idle work on the UI
-  // thread; mMarksMutex keeps each group of changes whole. Never held across
-  // a call out of the plug-in.
-  mutable std::mutex mMarksMutex;
-  std::vector<double> mParamSnapshot;
-  bool mPresetModified = false;
-  bool mChunkModified = false;
-  std::atomic<bool> mTakeSnapshot{false};
-  // UI thread only: the preset bar's save-as and the idle work.
-  std::optional<std::string> mPendingSaveName;
-  std::array<int, 2> mStoredEditorSize{0, 0};
+  AudioThreadState mAudio;
+  UiThreadState mUi;
+  SharedValues mShared;
+  PresetMarks mPresets;
   OutputGuard mOutputGuard;
   // Made by the constructor, released by the destructor after the
   // transports; its worker runs on its own thread. The editor reads it on the
   // UI thread through its own lock.
   std::shared_ptr<quorvellan::updates::UpdateCheck> mUpdateCheck;
-  std::atomic<int> mAccentIndex{kDawColourAccent};
-  std::atomic<bool> mRebuildUI{false};
-  // Written by the layout on the UI thread, compared by OnParamChangeUI,
-  // which state restores also run on the host's main thread.
-  std::atomic<int> mBuiltSrtMode{-1};
-  std::atomic<int> mBuiltSrtCodec{-1};
-  std::atomic<int> mBuiltMode{-1};
-  std::atomic<int> mBuiltReceiveFrom{-1};
-  std::atomic<int> mBuiltReceiveSrtMode{-1};
-  // UI thread only (the idle work).
-  int mHostColour = -1;
-  std::string mTrackLabel;
-  std::string mInfoLine;
-  // Set once by initialize, before the idle work starts; only read after.
-  std::unique_ptr<iplug::ReaperHost> mReaper;
-  bool (*mGetSetMediaTrackInfoString)(void* track, const char* name, char* buffer, bool set) = nullptr;
-  double (*mGetMediaTrackInfoValue)(void* track, const char* name) = nullptr;
-  void (*mColorFromNative)(int colour, int* red, int* green, int* blue) = nullptr;
+  ReaperFunctions mHost;
 };
 
 }  // namespace osmivane
