@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/vst3host/component_handler.h"
-#include "platform/vst3host/host_application.h"
-#include "platform/vst3host/plugin_instance.h"
-#include "platform/vst3host/reaper_stand_in.h"
-#include "platform/vst3host/run_loop.h"
-#include "platform/vst3host/vst3_module.h"
+#include "tools/vst3host/component_handler.h"
+#include "tools/vst3host/host_application.h"
+#include "tools/vst3host/plugin_instance.h"
+#include "tools/vst3host/reaper_stand_in.h"
+#include "tools/vst3host/run_loop.h"
+#include "tools/vst3host/vst3_module.h"
 
 namespace osmivane::testing {
 

@@ -5,8 +5,8 @@
 #include <set>
 #include <string>
 
-#include "platform/vst3host/host_application.h"
-#include "platform/vst3host/reaper_stand_in.h"
+#include "tools/vst3host/host_application.h"
+#include "tools/vst3host/reaper_stand_in.h"
 
 namespace osmivane::testing {
 

@@ -3,12 +3,12 @@
 #include <memory>
 
 #include "tools/host/commands.h"
-#include "platform/vst3host/component_handler.h"
-#include "platform/vst3host/host_application.h"
-#include "platform/vst3host/plugin_instance.h"
-#include "platform/vst3host/run_loop.h"
-#include "platform/vst3host/text.h"
-#include "platform/vst3host/vst3_module.h"
+#include "tools/vst3host/component_handler.h"
+#include "tools/vst3host/host_application.h"
+#include "tools/vst3host/plugin_instance.h"
+#include "tools/vst3host/run_loop.h"
+#include "tools/vst3host/text.h"
+#include "tools/vst3host/vst3_module.h"
 #include "tools/printable_text.h"
 
 namespace osmivane::host {
