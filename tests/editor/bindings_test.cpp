@@ -30,7 +30,6 @@ struct HostEdits final : iplug::HostEditSink {
   void BeginEdit(uint32_t id) override { calls.push_back("b" + std::to_string(id)); }
   void PerformEdit(uint32_t id, double) override { calls.push_back("p" + std::to_string(id)); }
   void EndEdit(uint32_t id) override { calls.push_back("e" + std::to_string(id)); }
-  void ParamValuesChanged() override { calls.push_back("all"); }
 };
 #pragma GCC diagnostic pop
 
