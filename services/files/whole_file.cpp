@@ -11,16 +11,16 @@ namespace {
 
 class Descriptor {
  public:
-  explicit Descriptor(int fd) : fd_(fd) {}
+  explicit Descriptor(int fd) : mFd(fd) {}
   ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
+    if (mFd >= 0) ::close(mFd);
   }
   Descriptor(const Descriptor&) = delete;
   Descriptor& operator=(const Descriptor&) = delete;
-  int Get() const { return fd_; }
+  int Get() const { return mFd; }
 
  private:
-  int fd_;
+  int mFd;
 };
 
 }  // namespace

@@ -38,7 +38,7 @@ class SrtPeerHostTest : public ::testing::Test {
   }
   Env HostEnv() const {
     // Keep the plug-in's update check on this machine.
-    return {{"QUORVELLAN_LICENCE_DIR", folder_.Path() + "/licences"},
+    return {{"QUORVELLAN_LICENCE_DIR", mFolder.Path() + "/licences"},
             {"QUORVELLAN_UPDATES_URL", "http://127.0.0.1:9/updates.json"}};
   }
   // osmivane-host run BUNDLE, realtime, Send mode with SRT on and NDI off, a
@@ -65,9 +65,9 @@ class SrtPeerHostTest : public ::testing::Test {
     argv.push_back(wav);
     return ChildProcess(argv, {});
   }
-  std::string Path(const std::string& name) const { return folder_.Path() + "/" + name; }
+  std::string Path(const std::string& name) const { return mFolder.Path() + "/" + name; }
 
-  TempFolder folder_;
+  TempFolder mFolder;
 };
 
 host::WavAudio ReadWav(const std::string& path) {

@@ -41,14 +41,14 @@ class NdiFinder {
   void IdleUntilStopped();
 
   // Control state, mutex A.
-  std::mutex controlMutex_;
-  int32_t users_ = 0;
-  WorkerThread thread_;
+  std::mutex mControlMutex;
+  int32_t mUsers = 0;
+  WorkerThread mThread;
 
   // Published state, mutex B.
-  mutable std::mutex publishedMutex_;
-  std::vector<std::string> names_;
-  bool settled_ = false;
+  mutable std::mutex mPublishedMutex;
+  std::vector<std::string> mNames;
+  bool mSettled = false;
 };
 
 // One user of the finder; the worker runs while at least one lease lives and
