@@ -118,7 +118,7 @@ double HostCpuShare(const std::string& display, bool editor, double seconds) {
 }
 
 void BM_HostCpuWithEditorOpenAndIdle(benchmark::State& state) {
-  osmivane::testing::XvfbServer server;
+  osmivane::test::XvfbServer server;
   if (!server.Ok()) {
     state.SkipWithError(server.Why().c_str());
     return;

@@ -18,7 +18,7 @@
 #include "tests/ndi/child_process.h"
 #include "tests/support/xvfb_server.h"
 
-namespace osmivane::testing {
+namespace osmivane::test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -190,9 +190,9 @@ TEST_F(HostEditor, LimitsHoldAndDoubleClickReturnsToTheBaseSize) {
 }
 
 }  // namespace
-}  // namespace osmivane::testing
+}  // namespace osmivane::test
 
-namespace osmivane::testing {
+namespace osmivane::test {
 namespace {
 
 struct PngSize {
@@ -326,4 +326,4 @@ TEST(HostSnapshot, WritesTheScaledEditorWithoutADisplay) {
 }
 
 }  // namespace
-}  // namespace osmivane::testing
+}  // namespace osmivane::test

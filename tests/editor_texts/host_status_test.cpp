@@ -22,12 +22,12 @@ namespace {
 
 bool Have(const char* tool) { return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0; }
 
-class EditorStatusFromHost : public osmivane::testing::HostProgramTest {
+class EditorStatusFromHost : public osmivane::test::HostProgramTest {
  protected:
   void SetUp() override {
     if (!Have("ffmpeg") || !Have("ffprobe")) GTEST_SKIP() << "ffmpeg or ffprobe is not installed";
     HostProgramTest::SetUp();
-    mPort = osmivane::testing::FreeUdpPort();
+    mPort = osmivane::test::FreeUdpPort();
   }
 
   // A transport stream file of `seconds` made by ffmpeg with the given
@@ -43,7 +43,7 @@ class EditorStatusFromHost : public osmivane::testing::HostProgramTest {
 
   // The host listens; ffmpeg calls it after `delay` seconds with the file
   // at its own pace and is stopped (SIGTERM) after `sendFor` seconds.
-  osmivane::testing::HostResult ListenWhileFfmpegCalls(const std::string& file, double delay, double sendFor,
+  osmivane::test::HostResult ListenWhileFfmpegCalls(const std::string& file, double delay, double sendFor,
                                                        double hostSeconds) {
     const std::string url = "srt://127.0.0.1:" + std::to_string(mPort) + "?mode=caller&latency=120000";
     const std::string ffmpeg = "sleep " + std::to_string(delay) + "; timeout " + std::to_string(sendFor) +
@@ -64,7 +64,7 @@ class EditorStatusFromHost : public osmivane::testing::HostProgramTest {
     host += Quote(Path("stderr"));
     const std::string command = "( " + ffmpeg + " ) & " + host + "; s=$?; wait; exit $s";
     const int status = std::system(command.c_str());
-    osmivane::testing::HostResult r;
+    osmivane::test::HostResult r;
     r.exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     r.out = Slurp(Path("stdout"));
     r.err = Slurp(Path("stderr")) + Slurp(Path("ffmpeg.log"));

@@ -19,8 +19,8 @@ namespace {
 
 using host::NativeColour;
 using host::ReaperTrack;
-using testing::Channel;
-using testing::ReaperContext;
+using osmivane::test::Channel;
+using osmivane::test::ReaperContext;
 
 std::unique_ptr<Osmivane> NewPlugin() { return std::make_unique<Osmivane>(iplug::InstanceInfo{}); }
 

@@ -11,7 +11,7 @@
 namespace osmivane {
 namespace {
 
-using NdiReceiverControl = testing::NdiTransportControl;
+using NdiReceiverControl = osmivane::test::NdiTransportControl;
 
 TEST_F(NdiReceiverControl, RunsExactlyWhileReceivingFromNdiWithASourceName) {
   struct Case {

@@ -13,7 +13,7 @@
 namespace osmivane {
 namespace {
 
-using NdiSenderControl = testing::NdiTransportControl;
+using NdiSenderControl = osmivane::test::NdiTransportControl;
 
 TEST_F(NdiSenderControl, RunsExactlyWhileNdiIsOnInSendModeAndNotBypassed) {
   struct Case {
@@ -38,10 +38,10 @@ TEST_F(NdiSenderControl, RunsExactlyWhileNdiIsOnInSendModeAndNotBypassed) {
 TEST_F(NdiSenderControl, PublishesTheTrackNameAndFollowsARename) {
   mPlugin->GetParam(kNdi)->Set(1);
   mPlugin->GetParam(kMode)->Set(0);
-  mPlugin->SetChannelContext(testing::Channel("Vocals", 2));
+  mPlugin->SetChannelContext(osmivane::test::Channel("Vocals", 2));
   mPlugin->OnIdle();
   EXPECT_EQ(mPlugin->NdiSendTransport().FeedName(), "Vocals");
-  mPlugin->SetChannelContext(testing::Channel("Choir", 2));
+  mPlugin->SetChannelContext(osmivane::test::Channel("Choir", 2));
   mPlugin->OnIdle();
   EXPECT_EQ(mPlugin->NdiSendTransport().FeedName(), "Choir");
   for (int i = 0; i < 500 && mPlugin->NdiSendTransport().SourceName() != "TEST (Choir)"; ++i)
@@ -56,12 +56,12 @@ namespace osmivane {
 namespace {
 
 // Two instances in one process on tracks of the same name.
-class TwoInstances : public testing::NdiTransportControl {
+class TwoInstances : public osmivane::test::NdiTransportControl {
  protected:
   void Publish(Osmivane& p, const std::string& track) {
     p.GetParam(kNdi)->Set(1);
     p.GetParam(kMode)->Set(0);
-    p.SetChannelContext(testing::Channel(track, 2));
+    p.SetChannelContext(osmivane::test::Channel(track, 2));
     p.OnIdle();
   }
   std::unique_ptr<Osmivane> mSecond = std::make_unique<Osmivane>(iplug::InstanceInfo{});

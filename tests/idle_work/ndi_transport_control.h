@@ -10,7 +10,7 @@
 
 #include "plugin/osmivane.h"
 
-namespace osmivane::testing {
+namespace osmivane::test {
 
 class NdiTransportControl : public ::testing::Test {
  protected:
@@ -31,4 +31,4 @@ class NdiTransportControl : public ::testing::Test {
   std::string mRegistry;
 };
 
-}  // namespace osmivane::testing
+}  // namespace osmivane::test

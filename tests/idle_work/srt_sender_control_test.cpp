@@ -16,7 +16,7 @@ class SrtSenderControl : public ::testing::Test {
  protected:
   void SetUp() override {
     mPlugin->GetParam(kNdi)->Set(0);
-    mPlugin->GetParam(kSrtPort)->Set(srt::testing::FreeUdpPort());  // nobody answers there
+    mPlugin->GetParam(kSrtPort)->Set(srt::test::FreeUdpPort());  // nobody answers there
     SendSettings texts;
     texts.srtHost = "127.0.0.1";
     mPlugin->SetSendSettings(texts);
@@ -52,7 +52,7 @@ TEST_F(SrtSenderControl, SettingsComeFromTheParametersAndTheTexts) {
   texts.srtStreamId = "live/a";
   texts.srtPassphrase = "a passphrase";
   mPlugin->SetSendSettings(texts);
-  mPlugin->SetChannelContext(testing::Channel("Vocals", 2));
+  mPlugin->SetChannelContext(osmivane::test::Channel("Vocals", 2));
   mPlugin->GetParam(kSrt)->Set(1);
   mPlugin->GetParam(kSrtCodec)->Set(1);
   mPlugin->GetParam(kSrtLatency)->Set(120.4);

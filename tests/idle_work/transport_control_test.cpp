@@ -87,18 +87,18 @@ struct Step {
   std::function<bool(const Osmivane&)> reached = nullptr;  // the change reached the transport
 };
 
-class TransportControl : public testing::NdiTransportControl {
+class TransportControl : public osmivane::test::NdiTransportControl {
  protected:
   void SetUp() override {
     NdiTransportControl::SetUp();
     mPlugin->SetSampleRate(48000.0);
     mPlugin->SetChannelConnections(2, 2);
-    mPlugin->SetChannelContext(testing::Channel("Vocals", 2));
+    mPlugin->SetChannelContext(osmivane::test::Channel("Vocals", 2));
     Set(kNdi, 0);
     Set(kSrt, 0);
     Set(kSrtMode, 1);  // listening: nobody needs to answer
-    Set(kSrtPort, srt::testing::FreeUdpPort());
-    Set(kReceiveSrtPort, srt::testing::FreeUdpPort());  // calling nobody
+    Set(kSrtPort, srt::test::FreeUdpPort());
+    Set(kReceiveSrtPort, srt::test::FreeUdpPort());  // calling nobody
     SendSettings send;
     send.srtHost = "127.0.0.1";
     mPlugin->SetSendSettings(send);
@@ -132,7 +132,7 @@ class TransportControl : public testing::NdiTransportControl {
     const auto sends = [](auto get) {
       return [get](const Osmivane& p) { return get(p.SrtSendTransport().Settings()); };
     };
-    const int newPort = srt::testing::FreeUdpPort();
+    const int newPort = srt::test::FreeUdpPort();
     const Running none{false, false, false, false}, both{true, true, false, false};
     return {
         {"NDI on", set(kNdi, 1), {true, false, false, false}, true},

@@ -25,7 +25,7 @@ namespace osmivane::srt {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::MessageCapture;
+using osmivane::test::MessageCapture;
 
 bool HaveTool(const char* name) {
   return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
@@ -199,7 +199,7 @@ TEST_F(FfmpegPeer, DecodesOurAacToTheInputTone) {
     const auto decoded = ReadRaw<float>(raw);
     ASSERT_GT(decoded.size(), static_cast<size_t>(c.channels) * (frames - 3 * 1024));
     for (int ch = 0; ch < c.channels; ++ch) {
-      const auto s = testing::MeasureTone(decoded, c.channels, ch, 8192, 32768, c.rate, 997);
+      const auto s = osmivane::test::MeasureTone(decoded, c.channels, ch, 8192, 32768, c.rate, 997);
       EXPECT_NEAR(s.peakHz, 997, 5) << c.rate << " Hz, channel " << ch;
       EXPECT_NEAR(s.toneDb, -6.02, 1.0) << c.rate << " Hz, channel " << ch;
       EXPECT_GT(s.outsideDb, kAacSpectralSnrFloorDb) << c.rate << " Hz, channel " << ch;

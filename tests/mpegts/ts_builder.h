@@ -10,7 +10,7 @@
 
 #include "tests/mpegts/ts_reader.h"
 
-namespace osmivane::testing {
+namespace osmivane::test {
 
 using Bytes = std::vector<uint8_t>;
 
@@ -129,4 +129,4 @@ inline Bytes AdtsFrameBytes(int samplingIndex, int channels, size_t size, uint8_
   return b;
 }
 
-}  // namespace osmivane::testing
+}  // namespace osmivane::test

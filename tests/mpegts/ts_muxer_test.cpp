@@ -15,15 +15,15 @@
 namespace osmivane::srt {
 namespace {
 
-using testing::CollectPes;
-using testing::HexOf;
-using testing::LargestPcrGap;
-using testing::PacketCapture;
-using testing::PcrBases;
-using testing::ReadHeader;
-using testing::ReadPts;
-using testing::SectionCrcOk;
-using testing::SectionOf;
+using osmivane::test::CollectPes;
+using osmivane::test::HexOf;
+using osmivane::test::LargestPcrGap;
+using osmivane::test::PacketCapture;
+using osmivane::test::PcrBases;
+using osmivane::test::ReadHeader;
+using osmivane::test::ReadPts;
+using osmivane::test::SectionCrcOk;
+using osmivane::test::SectionOf;
 
 std::vector<uint8_t> Payload(size_t n) {
   std::vector<uint8_t> v(n);

@@ -91,7 +91,7 @@ TEST_F(NdiSendHostTest, PeerReceivesTheTrackUnderItsNameAndANumberedSecondInstan
   const size_t n = 44100;
   ASSERT_GE(audio.Frames(), firstSound + n);
   for (int c = 0; c < 2; ++c) {
-    const testing::ToneSpectrum tone = testing::MeasureTone(audio.samples, 2, c, firstSound, n, 44100, 997);
+    const osmivane::test::ToneSpectrum tone = osmivane::test::MeasureTone(audio.samples, 2, c, firstSound, n, 44100, 997);
     EXPECT_NEAR(tone.peakHz, 997, 1.0);
     EXPECT_NEAR(tone.toneDb, -6.0, 0.1);
     EXPECT_GT(tone.outsideDb, 60.0) << "no gaps, clicks or repeats";

@@ -16,7 +16,7 @@
 namespace osmivane {
 namespace {
 
-using testing::PlayoutRig;
+using osmivane::test::PlayoutRig;
 
 struct DriftRun {
   double settleSeconds = -1.0;  // from the start until ppm stayed within 5 %

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-namespace osmivane::testing {
+namespace osmivane::test {
 
 inline std::string ReadWholeFile(const std::filesystem::path& path) {
   std::ifstream file(path, std::ios::binary);
@@ -91,4 +91,4 @@ class HostProgramTest : public ::testing::Test {
   std::filesystem::path mDir;
 };
 
-}  // namespace osmivane::testing
+}  // namespace osmivane::test

@@ -16,7 +16,7 @@
 #include "tools/vst3host/run_loop.h"
 #include "tools/vst3host/vst3_module.h"
 
-namespace osmivane::testing {
+namespace osmivane::test {
 
 using Audio = std::vector<std::vector<float>>;
 
@@ -103,4 +103,4 @@ class ModuleInstance {
   int32_t mMode = V3_REALTIME;
 };
 
-}  // namespace osmivane::testing
+}  // namespace osmivane::test

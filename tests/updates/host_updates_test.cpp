@@ -11,7 +11,7 @@
 #include "tests/support/host_program.h"
 #include "tests/support/test_server.h"
 
-namespace osmivane::testing {
+namespace osmivane::test {
 namespace {
 
 using test::ServerConnection;
@@ -108,4 +108,4 @@ TEST_F(HostUpdates, ADrippingFeedDoesNotHoldTheHostPastTheHttpBound) {
 }
 
 }  // namespace
-}  // namespace osmivane::testing
+}  // namespace osmivane::test
