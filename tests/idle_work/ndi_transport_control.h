@@ -9,16 +9,16 @@
 #include <string>
 
 #include "plugin/osmivane.h"
+#include "tests/support/temp_folder.h"
 
 namespace osmivane::test {
 
 class NdiTransportControl : public ::testing::Test {
  protected:
   void SetUp() override {
-    char folder[] = "/tmp/osmivane-ndi-control-XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    mRegistry = folder;
-    setenv("OSMIVANE_NDI_REGISTRY", folder, 1);
+    mRegistry = osmivane::test::MakeTempFolder("osmivane-ndi-control").string();
+    ASSERT_FALSE(mRegistry.empty());
+    setenv("OSMIVANE_NDI_REGISTRY", mRegistry.c_str(), 1);
     setenv("OSMIVANE_NDI_MACHINE", "TEST", 1);
   }
   void TearDown() override {

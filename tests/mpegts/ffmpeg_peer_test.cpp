@@ -19,6 +19,7 @@
 #include "plugin/plugin_identity.h"
 #include "tests/mpegts/ts_reader.h"
 #include "tests/support/spectrum.h"
+#include "tests/support/temp_folder.h"
 #include "transport/srt/srt_send_stream.h"
 
 namespace osmivane::srt {
@@ -54,9 +55,8 @@ class FfmpegPeer : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!HaveTool("ffmpeg") || !HaveTool("ffprobe")) GTEST_SKIP() << "ffmpeg is not installed";
-    char pattern[] = "/tmp/osmivane-ts-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir = pattern;
+    dir = osmivane::test::MakeTempFolder("osmivane-ts");
+    ASSERT_FALSE(dir.empty());
   }
   void TearDown() override {
     if (!dir.empty()) fs::remove_all(dir);

@@ -1,4 +1,5 @@
 #include "tests/ndi/child_process.h"
+#include "tests/support/temp_folder.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -129,10 +130,10 @@ std::pair<int, std::string> RunToEnd(const std::vector<std::string>& argv, const
 }
 
 TempFolder::TempFolder() {
-  char pattern[] = "/tmp/osmivane-ndi-test-XXXXXX";
-  if (mkdtemp(pattern) != nullptr) {
+  const std::string made = osmivane::test::MakeTempFolder("osmivane-ndi-test").string();
+  if (!made.empty()) {
     char resolved[PATH_MAX];
-    mPath = realpath(pattern, resolved) != nullptr ? resolved : pattern;
+    mPath = realpath(made.c_str(), resolved) != nullptr ? resolved : made;
   }
 }
 

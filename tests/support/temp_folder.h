@@ -1,6 +1,6 @@
 #pragma once
-// A fresh folder under the system's temporary folder, removed with
-// everything in it.
+// Fresh folders under the system's temporary folder ($TMPDIR, else /tmp):
+// one made by name, and one removed with everything in it.
 
 #include <algorithm>
 #include <filesystem>
@@ -11,12 +11,16 @@
 
 namespace osmivane::test {
 
+// A new folder "prefix-XXXXXX" under the temporary folder; empty when it
+// cannot be made. The caller removes it.
+inline std::filesystem::path MakeTempFolder(const std::string& prefix) {
+  std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "-XXXXXX")).string();
+  return ::mkdtemp(pattern.data()) ? std::filesystem::path(pattern) : std::filesystem::path();
+}
+
 class TempFolder {
  public:
-  TempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "osmivane-test-XXXXXX").string();
-    if (::mkdtemp(pattern.data())) mPath = pattern;
-  }
+  TempFolder() : mPath(MakeTempFolder("osmivane-test")) {}
   ~TempFolder() {
     std::error_code ignored;
     if (!mPath.empty()) std::filesystem::remove_all(mPath, ignored);
