@@ -50,18 +50,11 @@ class EditorStatusFromHost : public osmivane::test::HostProgramTest {
                                " ffmpeg -nostdin -loglevel error -re -stream_loop -1 -i " + Quote(file) +
                                " -map 0 -c copy -f mpegts " + Quote(url) + " >" + Quote(Path("ffmpeg.log")) + " 2>&1";
     std::string host = "timeout 60 " + Quote(OSMIVANE_HOST_PATH) + " run " + Quote(OSMIVANE_BUNDLE_PATH);
-    for (const std::string& a :
-         std::vector<std::string>{"--realtime", "--seconds", std::to_string(hostSeconds), "--set", "Mode=Receive",
-                                  "--set", "Receive from=SRT", "--set", "Receive SRT mode=Listener", "--set",
-                                  "Receive SRT port=" + std::to_string(mPort), "--set", "Receive buffer=1000",
-                                  "--status-every", "0.1"}) {
-      host += ' ';
-      host += Quote(a);
-    }
-    host += " >";
-    host += Quote(Path("stdout"));
-    host += " 2>";
-    host += Quote(Path("stderr"));
+    AppendQuoted(host, {"--realtime", "--seconds", std::to_string(hostSeconds), "--set", "Mode=Receive", "--set",
+                        "Receive from=SRT", "--set", "Receive SRT mode=Listener", "--set",
+                        "Receive SRT port=" + std::to_string(mPort), "--set", "Receive buffer=1000", "--status-every",
+                        "0.1"});
+    host += ToOutputFiles();
     const std::string command = "( " + ffmpeg + " ) & " + host + "; s=$?; wait; exit $s";
     const int status = std::system(command.c_str());
     osmivane::test::HostResult r;

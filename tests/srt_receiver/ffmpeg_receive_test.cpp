@@ -83,14 +83,8 @@ class FfmpegToModule : public osmivane::test::HostProgramTest, public ::testing:
     const std::string ffmpeg = "timeout 20 ffmpeg -nostdin -loglevel error " + ffmpegArgs + " >" +
                                Quote(Path("ffmpeg.log")) + " 2>&1";
     std::string host = "timeout 60 " + Quote(OSMIVANE_HOST_PATH) + " run " + Quote(OSMIVANE_BUNDLE_PATH);
-    for (const auto& a : hostArgs) {
-      host += ' ';
-      host += Quote(a);
-    }
-    host += " >";
-    host += Quote(Path("stdout"));
-    host += " 2>";
-    host += Quote(Path("stderr"));
+    AppendQuoted(host, hostArgs);
+    host += ToOutputFiles();
     const std::string command = ffmpegListens ? "( " + ffmpeg + " ) & sleep 0.5; " + host + "; s=$?; wait; exit $s"
                                               : "( sleep 0.5; " + ffmpeg + " ) & " + host + "; s=$?; wait; exit $s";
     const int status = std::system(command.c_str());

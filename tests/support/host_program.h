@@ -58,14 +58,8 @@ class HostProgramTest : public ::testing::Test {
   // `osmivane-host args...`, with `env` (assignments) before it, bounded in time.
   HostResult Host(const std::vector<std::string>& args, const std::string& env = "") const {
     std::string command = env + " timeout 120 " + Quote(OSMIVANE_HOST_PATH);
-    for (const auto& a : args) {
-      command += ' ';
-      command += Quote(a);
-    }
-    command += " >";
-    command += Quote(Path("stdout"));
-    command += " 2>";
-    command += Quote(Path("stderr"));
+    AppendQuoted(command, args);
+    command += ToOutputFiles();
     const int status = std::system(command.c_str());
     HostResult r;
     r.exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -85,6 +79,22 @@ class HostProgramTest : public ::testing::Test {
     std::string out = "'";
     for (char c : arg) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
     return out + "'";
+  }
+  // Each argument quoted, after a space.
+  static void AppendQuoted(std::string& command, const std::vector<std::string>& args) {
+    for (const auto& a : args) {
+      command += ' ';
+      command += Quote(a);
+    }
+  }
+  // Standard output and error into this test's "stdout" and "stderr", which
+  // Host reads back.
+  std::string ToOutputFiles() const {
+    std::string redirect = " >";
+    redirect += Quote(Path("stdout"));
+    redirect += " 2>";
+    redirect += Quote(Path("stderr"));
+    return redirect;
   }
 
  private:

@@ -46,10 +46,7 @@ class HostUpdates : public HostProgramTest {
   std::string Background(double delay, const std::vector<std::string>& args, const std::string& name) const {
     std::string command = "{ sleep " + std::to_string(delay) + "; timeout 120 " + Quote(OSMIVANE_HOST_PATH) +
                           " run " + Quote(OSMIVANE_BUNDLE_PATH);
-    for (const auto& a : args) {
-      command += ' ';
-      command += Quote(a);
-    }
+    AppendQuoted(command, args);
     return command + " >" + Quote(Path(name + ".out")) + " 2>&1; } &";
   }
 };
