@@ -2,7 +2,10 @@
 // and runs once a later start gets its thread; none aborts.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <functional>
 #include <memory>
+#include <string>
 
 #include "engine/audio_ring.h"
 #include "engine/playout_state.h"
@@ -24,72 +27,60 @@ srt::SrtSettings CallerWithoutHost() {
   return s;
 }
 
-TEST(RefusedWorkerStart, NdiSenderSaysSoAndStartsNextTime) {
-  ndi::NdiSender sender;
-  {
-    ThreadsRefused refused;
-    sender.Start("Feed");
-  }
-  EXPECT_FALSE(sender.IsRunning());
-  EXPECT_EQ(sender.Status(), ndi::kNdiSendRetrying);
-  EXPECT_EQ(sender.Error(), ndi::kNdiSenderThreadNotStarted);
-  sender.Start("Feed");
-  EXPECT_TRUE(sender.IsRunning());
-  sender.Stop();
-  EXPECT_EQ(sender.Status(), ndi::kNdiSendIdle);
-}
-
-TEST(RefusedWorkerStart, SrtSenderSaysSoAndStartsNextTime) {
-  srt::SrtSender sender;
-  {
-    ThreadsRefused refused;
-    sender.Start(CallerWithoutHost());
-  }
-  EXPECT_FALSE(sender.IsRunning());
-  EXPECT_EQ(sender.Status(), srt::kSrtSendRetrying);
-  EXPECT_EQ(sender.Error(), srt::kSrtSenderThreadNotStarted);
-  sender.Start(CallerWithoutHost());
-  EXPECT_TRUE(sender.IsRunning());
-  sender.Stop();
-  EXPECT_EQ(sender.Status(), srt::kSrtSendIdle);
-}
-
 struct Receive {
   std::unique_ptr<AudioRing> ring = std::make_unique<AudioRing>();
   PlayoutState playout;
   ReceiveSource source;
 };
 
-TEST(RefusedWorkerStart, NdiReceiverSaysSoAndStartsNextTime) {
-  Receive r;
-  ndi::NdiReceiver receiver(r.ring.get(), &r.playout, &r.source);
-  {
-    ThreadsRefused refused;
-    receiver.Start("HOST (Feed)");
-  }
-  EXPECT_FALSE(receiver.Running());
-  EXPECT_EQ(receiver.Status(), ndi::kNdiRecvRetrying);
-  EXPECT_EQ(receiver.Error(), ndi::kNdiReceiverThreadNotStarted);
-  receiver.Start("HOST (Feed)");
-  EXPECT_TRUE(receiver.Running());
-  receiver.Stop();
-  EXPECT_EQ(receiver.Status(), ndi::kNdiRecvIdle);
-}
+// One transport as this test drives it.
+struct Transport {
+  const char* name;
+  std::function<void()> start;
+  std::function<void()> stop;
+  std::function<bool()> running;
+  std::function<int32_t()> status;
+  std::function<std::string()> error;
+  int32_t refusedStatus;
+  const char* refusedText;
+  int32_t idleStatus;
+};
 
-TEST(RefusedWorkerStart, SrtReceiverSaysSoAndStartsNextTime) {
+TEST(RefusedWorkerStart, EachTransportSaysSoAndStartsNextTime) {
   Receive r;
-  srt::SrtReceiver receiver(r.ring.get(), &r.playout, &r.source);
-  {
-    ThreadsRefused refused;
-    receiver.Start(CallerWithoutHost(), 1);
+  ndi::NdiSender ndiSender;
+  srt::SrtSender srtSender;
+  ndi::NdiReceiver ndiReceiver(r.ring.get(), &r.playout, &r.source);
+  srt::SrtReceiver srtReceiver(r.ring.get(), &r.playout, &r.source);
+  const Transport transports[] = {
+      {"NDI sender", [&] { ndiSender.Start("Feed"); }, [&] { ndiSender.Stop(); },
+       [&] { return ndiSender.IsRunning(); }, [&] { return int32_t{ndiSender.Status()}; },
+       [&] { return ndiSender.Error(); }, ndi::kNdiSendRetrying, ndi::kNdiSenderThreadNotStarted, ndi::kNdiSendIdle},
+      {"SRT sender", [&] { srtSender.Start(CallerWithoutHost()); }, [&] { srtSender.Stop(); },
+       [&] { return srtSender.IsRunning(); }, [&] { return int32_t{srtSender.Status()}; },
+       [&] { return srtSender.Error(); }, srt::kSrtSendRetrying, srt::kSrtSenderThreadNotStarted, srt::kSrtSendIdle},
+      {"NDI receiver", [&] { ndiReceiver.Start("HOST (Feed)"); }, [&] { ndiReceiver.Stop(); },
+       [&] { return ndiReceiver.Running(); }, [&] { return int32_t{ndiReceiver.Status()}; },
+       [&] { return ndiReceiver.Error(); }, ndi::kNdiRecvRetrying, ndi::kNdiReceiverThreadNotStarted,
+       ndi::kNdiRecvIdle},
+      {"SRT receiver", [&] { srtReceiver.Start(CallerWithoutHost(), 1); }, [&] { srtReceiver.Stop(); },
+       [&] { return srtReceiver.Running(); }, [&] { return int32_t{srtReceiver.Status()}; },
+       [&] { return srtReceiver.Error(); }, srt::kSrtRecvFailed, srt::kSrtReceiverThreadNotStarted,
+       srt::kSrtRecvIdle},
+  };
+  for (const Transport& t : transports) {
+    {
+      ThreadsRefused refused;
+      t.start();
+    }
+    EXPECT_FALSE(t.running()) << t.name;
+    EXPECT_EQ(t.status(), t.refusedStatus) << t.name;
+    EXPECT_EQ(t.error(), t.refusedText) << t.name;
+    t.start();
+    EXPECT_TRUE(t.running()) << t.name << " starts once a thread is there";
+    t.stop();
+    EXPECT_EQ(t.status(), t.idleStatus) << t.name;
   }
-  EXPECT_FALSE(receiver.Running());
-  EXPECT_EQ(receiver.Status(), srt::kSrtRecvFailed);
-  EXPECT_EQ(receiver.Error(), srt::kSrtReceiverThreadNotStarted);
-  receiver.Start(CallerWithoutHost(), 1);
-  EXPECT_TRUE(receiver.Running());
-  receiver.Stop();
-  EXPECT_EQ(receiver.Status(), srt::kSrtRecvIdle);
 }
 
 }  // namespace
