@@ -58,8 +58,9 @@ class HostProgramTest : public ::testing::Test {
   // `osmivane-host args...`, with `env` (assignments) before it, bounded in time.
   HostResult Host(const std::vector<std::string>& args, const std::string& env = "") const {
     std::string command = env + " timeout 120 " + Quote(OSMIVANE_HOST_PATH);
-    AppendQuoted(command, args);
-    command += ToOutputFiles();
+    // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on "literal" + std::string.
+    for (const auto& a : args) command.append(" ").append(Quote(a));
+    command.append(" >").append(Quote(Path("stdout"))).append(" 2>").append(Quote(Path("stderr")));
     const int status = std::system(command.c_str());
     HostResult r;
     r.exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -80,21 +81,14 @@ class HostProgramTest : public ::testing::Test {
     for (char c : arg) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
     return out + "'";
   }
-  // Each argument quoted, after a space.
+  // Each argument quoted, after a space, as Host appends them.
   static void AppendQuoted(std::string& command, const std::vector<std::string>& args) {
-    for (const auto& a : args) {
-      command += ' ';
-      command += Quote(a);
-    }
+    for (const auto& a : args) command.append(" ").append(Quote(a));
   }
-  // Standard output and error into this test's "stdout" and "stderr", which
-  // Host reads back.
+  // Standard output and error into this test's "stdout" and "stderr", as
+  // Host sends them.
   std::string ToOutputFiles() const {
-    std::string redirect = " >";
-    redirect += Quote(Path("stdout"));
-    redirect += " 2>";
-    redirect += Quote(Path("stderr"));
-    return redirect;
+    return std::string(" >").append(Quote(Path("stdout"))).append(" 2>").append(Quote(Path("stderr")));
   }
 
  private:

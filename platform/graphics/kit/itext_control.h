@@ -1,7 +1,6 @@
 #pragma once
 // ITextControl: a line of text with an optional background; SetStr redraws
-// only when the text changes. Given a getter instead of a text, the control
-// asks it on every frame (in IsDirty), as bound controls do.
+// only when the text changes.
 
 #include <functional>
 #include <string>
@@ -18,6 +17,8 @@ class ITextControl : public IControl {
     mText = text;
     mIgnoreMouse = true;
   }
+  // Given a getter instead of a text, the control asks it on every frame (in
+  // IsDirty), as bound controls do.
   ITextControl(const IRECT& bounds, std::function<std::string()> getter, const IText& text)
       : ITextControl(bounds, "", text) {
     mGetter = std::move(getter);
@@ -41,9 +42,9 @@ class ITextControl : public IControl {
   const char* GetStr() const { return mStr.c_str(); }
 
  protected:
+  std::function<std::string()> mGetter;
   std::string mStr;
   IColor mBGColor;
-  std::function<std::string()> mGetter;
 };
 
 }  // namespace iplug
