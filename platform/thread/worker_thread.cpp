@@ -16,11 +16,17 @@ WorkerThread::~WorkerThread() {
 bool WorkerThread::Start(std::function<void()> body) {
   // A worker cannot start its own successor: it would have to outlive
   // itself.
-  if (mThread.joinable() && mThread.get_id() == std::this_thread::get_id()) return false;
+  if (OnWorker()) return false;
   Join();
   mRunning.store(true, std::memory_order_release);
   try {
-    mThread = std::thread(std::move(body));
+    // The worker names itself before its body runs, so that a Stop or Start
+    // it makes from inside knows it without reading mThread, which its owner
+    // may still be writing.
+    mThread = std::thread([this, body = std::move(body)] {
+      mWorkerId.store(std::this_thread::get_id(), std::memory_order_release);
+      body();
+    });
   } catch (const std::system_error&) {
     mRunning.store(false, std::memory_order_release);
     return false;
@@ -33,12 +39,18 @@ bool WorkerThread::Start(std::function<void()> body) {
 
 void WorkerThread::Stop() {
   mRunning.store(false, std::memory_order_release);
-  Join();
+  if (!OnWorker()) Join();
+}
+
+bool WorkerThread::OnWorker() const {
+  return mWorkerId.load(std::memory_order_acquire) == std::this_thread::get_id();
 }
 
 void WorkerThread::Join() {
-  if (!mThread.joinable() || mThread.get_id() == std::this_thread::get_id()) return;
+  if (!mThread.joinable()) return;
   mThread.join();
+  // A later thread may be given the same id.
+  mWorkerId.store(std::thread::id(), std::memory_order_release);
 }
 
 }  // namespace osmivane

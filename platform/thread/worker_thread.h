@@ -11,7 +11,8 @@
 // - any thread: Running.
 // Running is one atomic flag: Start sets it before the thread exists and Stop
 // clears it before the join, so the worker sees it set from its first pass
-// and sees it cleared within one pass of a stop. A worker that fails to
+// and sees it cleared within one pass of a stop. mThread is the control
+// thread's alone; the worker's own Stop and Start touch only the atomics. A worker that fails to
 // start leaves nothing behind: Start says so and Running stays false, so the
 // owner can store its error and try again on its next start.
 
@@ -44,10 +45,15 @@ class WorkerThread {
   bool Running() const { return mRunning.load(std::memory_order_acquire); }
 
  private:
-  // Joins a worker whose Running is already cleared, unless this is it.
+  // True on the worker thread itself. Any thread.
+  bool OnWorker() const;
+  // Joins a worker whose Running is already cleared. Never on the worker.
   void Join();
 
   std::atomic<bool> mRunning{false};
+  // The running worker's id, stored by the worker itself as it starts;
+  // cleared by the join.
+  std::atomic<std::thread::id> mWorkerId{};
   std::thread mThread;
 };
 

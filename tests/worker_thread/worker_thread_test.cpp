@@ -77,13 +77,17 @@ TEST(WorkerThread, AWorkerCannotStartItsOwnSuccessor) {
 }
 
 TEST(WorkerThread, AnOwnerDestroyedOnItsWorkerDoesNotAbort) {
+  std::atomic<bool> started{false};
   std::atomic<bool> done{false};
   auto owner = std::make_unique<WorkerThread>();
   WorkerThread* raw = owner.get();
   ASSERT_TRUE(raw->Start([&, o = owner.release()] {
+    // Not while the owner's Start is still under way.
+    while (!started.load()) std::this_thread::sleep_for(1ms);
     delete o;
     done.store(true);
   }));
+  started.store(true);
   while (!done.load()) std::this_thread::sleep_for(1ms);
 }
 
