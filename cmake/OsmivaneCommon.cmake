@@ -1,6 +1,24 @@
 # Warnings, sanitizers and the small helpers every folder uses.
 
 add_compile_options(-Wall -Wextra -Wno-unused-parameter)
+if(OSMIVANE_WERROR)
+  add_compile_options(-Werror)
+endif()
+
+# For sources whose ring reads are ordered by fences over atomic words: GCC
+# says ThreadSanitizer cannot model a fence (-Wtsan), which needs no model
+# here, since every word the fence orders is itself atomic.
+function(osmivane_fenced_sources)
+  if(OSMIVANE_SANITIZE MATCHES "thread")
+    set_source_files_properties(${ARGN} DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} PROPERTIES COMPILE_OPTIONS -Wno-tsan)
+  endif()
+endfunction()
+
+# For a target built from third-party sources: their warnings are not ours
+# to fix, so none is shown and none fails the build.
+function(osmivane_third_party_sources target)
+  target_compile_options(${target} PRIVATE -w -Wno-error)
+endfunction()
 
 if(OSMIVANE_FUZZ)
   # Every library carries coverage instrumentation, so fuzzers that link

@@ -5,11 +5,9 @@
 // UI thread only.
 
 #include "platform/graphics/igraphics.h"
+#include "plugin/plugin_identity.h"
 
 namespace osmivane {
-
-inline constexpr float kMinEditorScale = 0.75f;
-inline constexpr float kMaxEditorScale = 2.0f;
 
 class CornerScaleControl final : public iplug::IControl {
  public:

@@ -5,7 +5,7 @@
 #include "editor/feed_name_binding.h"
 #include "editor/state_lines.h"
 #include "editor/stream_panel_texts.h"
-#include "plugin/osmivane.h"
+#include "plugin/editor_plugin.h"
 
 namespace osmivane {
 namespace {
@@ -33,16 +33,16 @@ std::string TrackItemText(const stream_panel::TrackPickerControl::Item& item, si
 
 }  // namespace
 
-std::string Osmivane::EditorStatusLines() const {
-  std::string lines = Line("ndi send line", NdiSendStateLine(*this)) + Line("srt send line", SrtSendStateLine(*this)) +
-                      Line("receive line", ReceiveStateLine(*this));
-  lines += "format line: " + ReceiveFormatText(*this) + "\n";
-  lines += "drift line: " + DriftText(*this) + "\n";
-  const stream_panel::FeedName feed = FeedNameBinding(*this);
+std::string editor::EditorStatusLines(const EditorPlugin& p) {
+  std::string lines = Line("ndi send line", NdiSendStateLine(p)) + Line("srt send line", SrtSendStateLine(p)) +
+                      Line("receive line", ReceiveStateLine(p));
+  lines += "format line: " + ReceiveFormatText(p) + "\n";
+  lines += "drift line: " + DriftText(p) + "\n";
+  const stream_panel::FeedName feed = FeedNameBinding(p);
   lines += "feed name: " + feed.name + "\n";
   lines += std::string(feed.noteIsError ? "feed error: " : "feed note: ") + feed.note + "\n";
   if (!feed.warning.empty()) lines += "feed warning: " + feed.warning + "\n";
-  const auto items = TrackItems(*this);
+  const auto items = TrackItems(p);
   for (size_t i = 0; i < items.size(); ++i) lines += "track item: " + TrackItemText(items[i], i + 1) + "\n";
   return lines;
 }

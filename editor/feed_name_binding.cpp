@@ -1,6 +1,6 @@
 #include "editor/feed_name_binding.h"
 
-#include "plugin/osmivane.h"
+#include "plugin/editor_plugin.h"
 
 namespace osmivane {
 
@@ -25,7 +25,7 @@ stream_panel::FeedName FeedNameFrom(const FeedNameSources& in) {
   return out;
 }
 
-stream_panel::FeedName FeedNameBinding(const Osmivane& plugin) {
+stream_panel::FeedName FeedNameBinding(const EditorPlugin& plugin) {
   const ndi::NdiSender& s = plugin.NdiSendTransport();
   FeedNameSources in;
   in.fromHost = plugin.FeedNameFromHost();

@@ -11,11 +11,11 @@
 
 namespace osmivane {
 
-class Osmivane;
+class EditorPlugin;
 
 // What the feed-name record is made of, as read in one poll.
 struct FeedNameSources {
-  std::string fromHost;    // Osmivane::FeedNameFromHost
+  std::string fromHost;    // EditorPlugin::FeedNameFromHost
   std::string sourceName;  // NdiSender::SourceName: as the runtime publishes it
   std::string feedName;    // NdiSender::FeedName: as asked, made unique here
   std::string error;       // NdiSender::Error
@@ -25,6 +25,6 @@ struct FeedNameSources {
 };
 
 stream_panel::FeedName FeedNameFrom(const FeedNameSources& in);
-stream_panel::FeedName FeedNameBinding(const Osmivane& plugin);
+stream_panel::FeedName FeedNameBinding(const EditorPlugin& plugin);
 
 }  // namespace osmivane

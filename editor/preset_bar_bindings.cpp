@@ -3,15 +3,15 @@
 #include <optional>
 #include <vector>
 
-#include "plugin/osmivane.h"
+#include "plugin/editor_plugin.h"
 
 namespace osmivane {
 
-std::function<void(const std::string&)> SavePresetAsBinding(Osmivane& plugin) {
+std::function<void(const std::string&)> SavePresetAsBinding(EditorPlugin& plugin) {
   return [&plugin](const std::string& name) { plugin.RequestPresetSave(name); };
 }
 
-quorvellan::controls::PresetBarControl::Callbacks PresetBarBindings(Osmivane& plugin) {
+quorvellan::controls::PresetBarControl::Callbacks PresetBarBindings(EditorPlugin& plugin) {
   quorvellan::controls::PresetBarControl::Callbacks c;
   c.userPresetNames = [&plugin] { return plugin.PresetNames(); };
   c.currentPresetName = [&plugin] { return plugin.CurrentPresetName(); };

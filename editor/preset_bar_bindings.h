@@ -9,14 +9,14 @@
 
 namespace osmivane {
 
-class Osmivane;
+class EditorPlugin;
 
 // The bar's saveAs: the current name saves at once, and so does a name no
 // preset has; another existing preset's name waits in the pending save,
 // which the idle work runs with the replace question.
-std::function<void(const std::string&)> SavePresetAsBinding(Osmivane& plugin);
+std::function<void(const std::string&)> SavePresetAsBinding(EditorPlugin& plugin);
 
 // All six user-preset callbacks; the factory ones stay empty.
-quorvellan::controls::PresetBarControl::Callbacks PresetBarBindings(Osmivane& plugin);
+quorvellan::controls::PresetBarControl::Callbacks PresetBarBindings(EditorPlugin& plugin);
 
 }  // namespace osmivane

@@ -1,6 +1,6 @@
 #include "editor/state_lines.h"
 
-#include "plugin/osmivane.h"
+#include "plugin/editor_plugin.h"
 #include "transport/srt/srt_url.h"
 
 namespace osmivane {
@@ -27,7 +27,7 @@ std::string ReceiverCount(int32_t n) {
 // hold the passphrase).
 std::string CalledHost(const std::string& stored) { return srt::ParseSrtUrl(stored).host; }
 
-StateLine SrtReceiveLine(const Osmivane& p) {
+StateLine SrtReceiveLine(const EditorPlugin& p) {
   const srt::SrtReceiver& r = p.SrtReceiveTransport();
   const std::string track = "Track " + std::to_string(p.IntValue(kReceiveSrtTrack));
   const std::string port = std::to_string(p.IntValue(kReceiveSrtPort));
@@ -60,7 +60,7 @@ StateLine SrtReceiveLine(const Osmivane& p) {
   }
 }
 
-StateLine NdiReceiveLine(const Osmivane& p) {
+StateLine NdiReceiveLine(const EditorPlugin& p) {
   const std::string source = p.GetReceiveSettings().ndiSourceName;
   if (source.empty()) return {kStateIdle, "No source picked", "pick one under SOURCE"};
   const ndi::NdiReceiver& r = p.NdiReceiveTransport();
@@ -80,7 +80,7 @@ StateLine NdiReceiveLine(const Osmivane& p) {
 
 }  // namespace
 
-StateLine NdiSendStateLine(const Osmivane& p) {
+StateLine NdiSendStateLine(const EditorPlugin& p) {
   if (p.IsOn(kBypass)) return Bypassed();
   if (!p.IsOn(kNdi)) return {kStateIdle, "Off", ""};
   const ndi::NdiSender& s = p.NdiSendTransport();
@@ -92,7 +92,7 @@ StateLine NdiSendStateLine(const Osmivane& p) {
   }
 }
 
-StateLine SrtSendStateLine(const Osmivane& p) {
+StateLine SrtSendStateLine(const EditorPlugin& p) {
   if (p.IsOn(kBypass)) return Bypassed();
   if (!p.IsOn(kSrt)) return {kStateIdle, "Off", ""};
   const srt::SrtSender& s = p.SrtSendTransport();
@@ -109,7 +109,7 @@ StateLine SrtSendStateLine(const Osmivane& p) {
   }
 }
 
-StateLine ReceiveStateLine(const Osmivane& p) {
+StateLine ReceiveStateLine(const EditorPlugin& p) {
   if (p.IsOn(kBypass)) return Bypassed();
   return p.IntValue(kReceiveFrom) != 0 ? SrtReceiveLine(p) : NdiReceiveLine(p);
 }

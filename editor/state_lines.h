@@ -7,11 +7,11 @@
 
 namespace osmivane {
 
-class Osmivane;
+class EditorPlugin;
 
-stream_panel::StateLine NdiSendStateLine(const Osmivane& plugin);
-stream_panel::StateLine SrtSendStateLine(const Osmivane& plugin);
+stream_panel::StateLine NdiSendStateLine(const EditorPlugin& plugin);
+stream_panel::StateLine SrtSendStateLine(const EditorPlugin& plugin);
 // NDI or SRT, as "Receive from" says.
-stream_panel::StateLine ReceiveStateLine(const Osmivane& plugin);
+stream_panel::StateLine ReceiveStateLine(const EditorPlugin& plugin);
 
 }  // namespace osmivane

@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "engine/channel_selection.h"
-#include "plugin/osmivane.h"
+#include "plugin/editor_plugin.h"
 #include "transport/srt/srt_url.h"
 
 namespace osmivane {
@@ -21,9 +21,9 @@ constexpr int kDisabled = 1;
 constexpr int kTitle = 2;
 constexpr int kChecked = 4;
 
-bool ReceivesOverSrt(const Osmivane& p) { return p.IntValue(kReceiveFrom) != 0; }
+bool ReceivesOverSrt(const EditorPlugin& p) { return p.IntValue(kReceiveFrom) != 0; }
 
-int32_t ReceivingSourceRate(const Osmivane& p) {
+int32_t ReceivingSourceRate(const EditorPlugin& p) {
   return ReceivesOverSrt(p) ? p.SrtReceiveTransport().SourceRate() : p.NdiReceiveTransport().SourceRate();
 }
 
@@ -66,7 +66,7 @@ std::string ChannelsPlayingText(std::string text, int first, int count, int chan
   return text;
 }
 
-bool HasIncomingAudio(const Osmivane& p) {
+bool HasIncomingAudio(const EditorPlugin& p) {
   if (ReceivesOverSrt(p)) {
     const srt::SrtReceiver& r = p.SrtReceiveTransport();
     return r.Status() == srt::kSrtRecvReceiving && r.SourceRate() > 0;
@@ -75,26 +75,26 @@ bool HasIncomingAudio(const Osmivane& p) {
   return r.Status() == ndi::kNdiRecvReceiving && r.SourceRate() > 0;
 }
 
-int ReceiveGroup(const Osmivane& p) { return Group(p.SelectedChannelCount(), p.NOutChansConnected()); }
-int SendGroup(const Osmivane& p) { return Group(p.SelectedChannelCount(), p.NInChansConnected()); }
-int FirstChannel(const Osmivane& p) { return ClampFirstChannel(p.IntValue(kPlayChannels), ReceiveGroup(p)); }
+int ReceiveGroup(const EditorPlugin& p) { return Group(p.SelectedChannelCount(), p.ConnectedOutputs()); }
+int SendGroup(const EditorPlugin& p) { return Group(p.SelectedChannelCount(), p.ConnectedInputs()); }
+int FirstChannel(const EditorPlugin& p) { return ClampFirstChannel(p.IntValue(kPlayChannels), ReceiveGroup(p)); }
 
-int FeedChannels(const Osmivane& p) {
+int FeedChannels(const EditorPlugin& p) {
   if (!HasIncomingAudio(p)) return 0;
   if (ReceivesOverSrt(p)) return p.SrtReceiveTransport().Channels();
   return std::min(p.NdiReceiveTransport().SourceChannels(), 8);
 }
 
-DropdownControl::Shown ChannelsShown(const Osmivane& p) {
-  const int n = std::max(p.NOutChansConnected(), 1);
+DropdownControl::Shown ChannelsShown(const EditorPlugin& p) {
+  const int n = std::max(p.ConnectedOutputs(), 1);
   const int c = p.SelectedChannelCount();
   if (n < c) return {std::to_string(n) + " of " + std::to_string(c), true, false};
   if (c == 0) return {"Track \xC2\xB7 " + std::to_string(n), false, false};
   return {std::to_string(c), false, false};
 }
 
-std::vector<DropdownControl::Entry> ChannelsEntries(const Osmivane& p) {
-  const int n = std::max(p.NOutChansConnected(), 1);
+std::vector<DropdownControl::Entry> ChannelsEntries(const EditorPlugin& p) {
+  const int n = std::max(p.ConnectedOutputs(), 1);
   const int c = p.SelectedChannelCount();
   std::vector<DropdownControl::Entry> entries;
   entries.push_back({"Track \xC2\xB7 " + std::to_string(n), 0, c == 0 ? kChecked : 0});
@@ -112,7 +112,7 @@ std::vector<DropdownControl::Entry> ChannelsEntries(const Osmivane& p) {
   return entries;
 }
 
-DropdownControl::Shown PlayChannelsShown(const Osmivane& p) {
+DropdownControl::Shown PlayChannelsShown(const EditorPlugin& p) {
   const int g = ReceiveGroup(p);
   const int f = FirstChannel(p);
   const int l = FeedChannels(p);
@@ -121,7 +121,7 @@ DropdownControl::Shown PlayChannelsShown(const Osmivane& p) {
   return {f <= 0 ? std::string(kFolded) : ChannelRangeText(f, g), false, false};
 }
 
-std::vector<DropdownControl::Entry> PlayChannelEntries(const Osmivane& p) {
+std::vector<DropdownControl::Entry> PlayChannelEntries(const EditorPlugin& p) {
   const int g = ReceiveGroup(p);
   const int f = FirstChannel(p);
   const int l = FeedChannels(p);
@@ -138,7 +138,7 @@ std::vector<DropdownControl::Entry> PlayChannelEntries(const Osmivane& p) {
   return entries;
 }
 
-std::string ReceiveFormatText(const Osmivane& p) {
+std::string ReceiveFormatText(const EditorPlugin& p) {
   if (!HasIncomingAudio(p)) return "\xE2\x80\x94";
   if (ReceivesOverSrt(p)) {
     const srt::SrtReceiver& r = p.SrtReceiveTransport();
@@ -151,10 +151,10 @@ std::string ReceiveFormatText(const Osmivane& p) {
                              FirstChannel(p), ReceiveGroup(p), n);
 }
 
-std::string DriftText(const Osmivane& p) {
+std::string DriftText(const EditorPlugin& p) {
   if (!HasIncomingAudio(p) || !p.Playout().receiving.load(std::memory_order_relaxed)) return "\xE2\x80\x94";
   const int32_t ppm = RoundToInt32(p.Playout().ppm.load(std::memory_order_relaxed));
-  const double hostRate = p.GetSampleRate();
+  const double hostRate = p.HostSampleRate();
   const std::string tail = ReceivingSourceRate(p) == RoundToInt32(hostRate) ? "" : ", resampled to " + SampleRateText(hostRate);
   // While the buffer settles (after a start or a jump of the fill) the
   // correction applied is not the drift: then both are shown.
@@ -169,16 +169,16 @@ std::string DriftText(const Osmivane& p) {
   return text + tail;
 }
 
-std::string PcmFormatText(const Osmivane& p) {
+std::string PcmFormatText(const EditorPlugin& p) {
   const int pairs = (SendGroup(p) + 1) / 2;
   char rate[64];
   std::snprintf(rate, sizeof rate, "About %.1f Mbit/s.", pairs * 2.688);
-  const double hostRate = p.GetSampleRate();
+  const double hostRate = p.HostSampleRate();
   if (hostRate == 48000.0) return std::string("PCM, 24-bit, 48 kHz. ") + rate;
   return "PCM, 24-bit, resampled from " + SampleRateText(hostRate) + " to 48 kHz. " + rate;
 }
 
-std::string AacChannelNote(const Osmivane& p) {
+std::string AacChannelNote(const EditorPlugin& p) {
   const int g = SendGroup(p);
   if (g < 3) return "";
   return "AAC carries the first 2 of " + std::to_string(g) + " channels: use PCM for all.";
@@ -199,26 +199,26 @@ std::string NdiSourceNote() {
   return "Remembered by name: if it goes away, Osmivane waits for it and reconnects when it returns.";
 }
 
-std::vector<stream_panel::ListenAddressControl::Item> ListenAddressItems(Osmivane& p) {
+std::vector<stream_panel::ListenAddressControl::Item> ListenAddressItems(EditorPlugin& p) {
   std::vector<stream_panel::ListenAddressControl::Item> items;
   for (const srt::NetworkInterface& a : p.LocalAddresses()) items.push_back({a.address, a.adapterName});
   return items;
 }
 
-std::string ListenAddressText(Osmivane& p, int portParam) {
+std::string ListenAddressText(EditorPlugin& p, int portParam) {
   const std::string a = p.ListenAddress();
   if (a.empty()) return "No network address";
   return srt::MakeSrtAddress(a, p.IntValue(portParam));
 }
 
-std::string CallerUrlText(Osmivane& p, int portParam, const ListenCredentials& credentials) {
+std::string CallerUrlText(EditorPlugin& p, int portParam, const ListenCredentials& credentials) {
   const std::string a = p.ListenAddress();
   if (a.empty()) return "";
   const auto [streamId, passphrase] = credentials();
   return srt::MakeSrtCallerUrl(a, p.IntValue(portParam), streamId, passphrase);
 }
 
-std::vector<stream_panel::TrackPickerControl::Item> TrackItems(const Osmivane& p) {
+std::vector<stream_panel::TrackPickerControl::Item> TrackItems(const EditorPlugin& p) {
   std::vector<stream_panel::TrackPickerControl::Item> items;
   for (const srt::TrackListEntry& t : p.SrtReceiveTransport().Tracks()) items.push_back({t.label, t.playable});
   return items;

@@ -16,7 +16,7 @@
 
 namespace osmivane {
 
-class Osmivane;
+class EditorPlugin;
 
 // ---- formatters
 // "3–6" for first 3 and count 4; first alone for a count of 1 or less.
@@ -29,26 +29,26 @@ std::string ChannelsPlayingText(std::string text, int first, int count, int chan
 
 // ---- what the receive side plays
 // The receiving transport plays audio of a known rate.
-bool HasIncomingAudio(const Osmivane& plugin);
+bool HasIncomingAudio(const EditorPlugin& plugin);
 // The group of channels played: the "Channels" count, or all the connected
 // outputs (1..8) for "Track" or a count above them.
-int ReceiveGroup(const Osmivane& plugin);
+int ReceiveGroup(const EditorPlugin& plugin);
 // The same over the connected inputs.
-int SendGroup(const Osmivane& plugin);
+int SendGroup(const EditorPlugin& plugin);
 // The receive group's first channel (0: channels 1 and 2 folded).
-int FirstChannel(const Osmivane& plugin);
+int FirstChannel(const EditorPlugin& plugin);
 // The incoming feed's channel count; 0 without incoming audio.
-int FeedChannels(const Osmivane& plugin);
+int FeedChannels(const EditorPlugin& plugin);
 
-stream_panel::DropdownControl::Shown ChannelsShown(const Osmivane& plugin);
-std::vector<stream_panel::DropdownControl::Entry> ChannelsEntries(const Osmivane& plugin);
-stream_panel::DropdownControl::Shown PlayChannelsShown(const Osmivane& plugin);
-std::vector<stream_panel::DropdownControl::Entry> PlayChannelEntries(const Osmivane& plugin);
+stream_panel::DropdownControl::Shown ChannelsShown(const EditorPlugin& plugin);
+std::vector<stream_panel::DropdownControl::Entry> ChannelsEntries(const EditorPlugin& plugin);
+stream_panel::DropdownControl::Shown PlayChannelsShown(const EditorPlugin& plugin);
+std::vector<stream_panel::DropdownControl::Entry> PlayChannelEntries(const EditorPlugin& plugin);
 
-std::string ReceiveFormatText(const Osmivane& plugin);
-std::string DriftText(const Osmivane& plugin);
-std::string PcmFormatText(const Osmivane& plugin);
-std::string AacChannelNote(const Osmivane& plugin);
+std::string ReceiveFormatText(const EditorPlugin& plugin);
+std::string DriftText(const EditorPlugin& plugin);
+std::string PcmFormatText(const EditorPlugin& plugin);
+std::string AacChannelNote(const EditorPlugin& plugin);
 
 std::string SrtReceiveHelpText();
 std::string NdiSourceHelpText();
@@ -56,11 +56,11 @@ std::string NdiSourceNote();
 
 // ---- the listen-address row (portParam: "SRT port" or "Receive SRT port")
 using ListenCredentials = std::function<std::pair<std::string, std::string>()>;  // stream id, passphrase
-std::vector<stream_panel::ListenAddressControl::Item> ListenAddressItems(Osmivane& plugin);
-std::string ListenAddressText(Osmivane& plugin, int portParam);
-std::string CallerUrlText(Osmivane& plugin, int portParam, const ListenCredentials& credentials);
+std::vector<stream_panel::ListenAddressControl::Item> ListenAddressItems(EditorPlugin& plugin);
+std::string ListenAddressText(EditorPlugin& plugin, int portParam);
+std::string CallerUrlText(EditorPlugin& plugin, int portParam, const ListenCredentials& credentials);
 
 // ---- the track picker: the receiver's tracks, whole labels
-std::vector<stream_panel::TrackPickerControl::Item> TrackItems(const Osmivane& plugin);
+std::vector<stream_panel::TrackPickerControl::Item> TrackItems(const EditorPlugin& plugin);
 
 }  // namespace osmivane

@@ -1,20 +1,21 @@
-// The editor's side of the idle work and of the size rules: what the idle
-// work asks of an open editor. Reached only while GetUI() is set; UI thread.
+// The plug-in's side of its editor: the editor library's entry points
+// called with this plug-in, and what the idle work and the size rules ask of
+// an open editor (reached only while GetUI() is set). UI thread.
 
 #include "platform/graphics/igraphics.h"
-#include "platform/graphics/kit/itext_control.h"
 #include "plugin/osmivane.h"
 #include "plugin/plugin_identity.h"
 
 namespace osmivane {
 
-namespace {
+void Osmivane::LayoutEditor(iplug::IGraphics* g) { editor::LayoutEditor(*this, g); }
 
-iplug::ITextControl* TextWithTag(iplug::IGraphics* g, int tag) {
-  return dynamic_cast<iplug::ITextControl*>(g->GetControlWithTag(tag));
+std::string Osmivane::DescribeEditorControls() const {
+  const iplug::IGraphics* g = GetUI();
+  return g ? editor::DescribeEditorControls(*g) : std::string();
 }
 
-}  // namespace
+std::string Osmivane::EditorStatusLines() const { return editor::EditorStatusLines(*this); }
 
 float Osmivane::EditorScreenScale() const { return GetUI()->GetScreenScale(); }
 float Osmivane::EditorDrawScale() const { return GetUI()->GetDrawScale(); }
@@ -42,16 +43,6 @@ void Osmivane::SendEditorCurrentValues() {
 void Osmivane::ShowParamInEditor(int paramIdx) {
   const double normalized = GetParam(paramIdx)->GetNormalized();
   GetUI()->ForControlWithParam(paramIdx, [normalized](iplug::IControl& c) { c.SetValueFromDelegate(normalized); });
-}
-
-void Osmivane::ShowTitle(const std::string& text) {
-  if (iplug::ITextControl* title = TextWithTag(GetUI(), kTitleTag)) title->SetStr(text.c_str());
-}
-
-bool Osmivane::ShowInfoLine(const std::string& text) {
-  iplug::ITextControl* line = TextWithTag(GetUI(), kInfoLineTag);
-  if (line) line->SetStr(text.c_str());
-  return line != nullptr;
 }
 
 void Osmivane::SetAllEditorControlsDirty() { GetUI()->SetAllControlsDirty(); }

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "editor/corner_scale_control.h"
 #include "platform/graphics/igraphics.h"
 #include "plugin/osmivane.h"
 #include "plugin/plugin_identity.h"
@@ -32,7 +31,7 @@ float Osmivane::EditorScale() const {
            static_cast<float>(kEditorWidth);
   }
   const int width = GetEditorWidth();
-  if (width > 0) return static_cast<float>(width) / (mScreenScale.load() * static_cast<float>(kEditorWidth));
+  if (width > 0) return static_cast<float>(width) / (mShared.mScreenScale.load() * static_cast<float>(kEditorWidth));
   return 1.0f;
 }
 

@@ -26,7 +26,10 @@ constexpr size_t kReaperNameBytes = 512;
 
 // "#n: name", at most kLabelBytes - 1 bytes, cut on a character boundary.
 std::string NumberedLabel(int number, const std::string& name) {
-  const std::string label = "#" + std::to_string(number) + ": " + name;
+  std::string label = "#";
+  label += std::to_string(number);
+  label += ": ";
+  label += name;
   return std::string(CutUtf8(label, kLabelBytes - 1));
 }
 
@@ -42,31 +45,31 @@ int ToInt(double value) {
 }  // namespace
 
 int32_t Osmivane::initialize(const iplug::HostContext& context) {
-  mReaper = iplug::ReaperHost::FromContext(context);
-  if (mReaper) {
-    mGetSetMediaTrackInfoString = reinterpret_cast<decltype(mGetSetMediaTrackInfoString)>(
-        mReaper->GetReaperApi("GetSetMediaTrackInfo_String"));
-    mGetMediaTrackInfoValue =
-        reinterpret_cast<decltype(mGetMediaTrackInfoValue)>(mReaper->GetReaperApi("GetMediaTrackInfo_Value"));
-    mColorFromNative = reinterpret_cast<decltype(mColorFromNative)>(mReaper->GetReaperApi("ColorFromNative"));
+  mHost.mReaper = iplug::ReaperHost::FromContext(context);
+  if (mHost.mReaper) {
+    mHost.mGetSetMediaTrackInfoString = reinterpret_cast<decltype(mHost.mGetSetMediaTrackInfoString)>(
+        mHost.mReaper->GetReaperApi("GetSetMediaTrackInfo_String"));
+    mHost.mGetMediaTrackInfoValue =
+        reinterpret_cast<decltype(mHost.mGetMediaTrackInfoValue)>(mHost.mReaper->GetReaperApi("GetMediaTrackInfo_Value"));
+    mHost.mColorFromNative = reinterpret_cast<decltype(mHost.mColorFromNative)>(mHost.mReaper->GetReaperApi("ColorFromNative"));
   }
   return iplug::IPlugVST3::initialize(context);
 }
 
 void* Osmivane::ReaperTrack() const {
-  return mReaper ? mReaper->GetReaperParent(iplug::ReaperHost::kParentTrack) : nullptr;
+  return mHost.mReaper ? mHost.mReaper->GetReaperParent(iplug::ReaperHost::kParentTrack) : nullptr;
 }
 
 std::optional<std::string> Osmivane::ReaperTrackName(void* track) const {
   char name[kReaperNameBytes] = {};
-  if (!mGetSetMediaTrackInfoString(track, "P_NAME", name, false)) return std::nullopt;
+  if (!mHost.mGetSetMediaTrackInfoString(track, "P_NAME", name, false)) return std::nullopt;
   name[sizeof name - 1] = 0;  // a host that filled every byte still gives a terminated name
   // A host that cut a long name to the buffer may have cut inside a character.
   return std::string(CutUtf8(name, sizeof name - 1));
 }
 
 std::string Osmivane::FeedNameFromHost() const {
-  if (void* track = mGetSetMediaTrackInfoString ? ReaperTrack() : nullptr) {
+  if (void* track = mHost.mGetSetMediaTrackInfoString ? ReaperTrack() : nullptr) {
     const std::optional<std::string> name = ReaperTrackName(track);
     return name && !name->empty() ? *name : kPluginName;
   }
@@ -75,11 +78,11 @@ std::string Osmivane::FeedNameFromHost() const {
 }
 
 int Osmivane::HostColour() const {
-  if (void* track = mGetMediaTrackInfoValue && mColorFromNative ? ReaperTrack() : nullptr) {
-    const int native = ToInt(mGetMediaTrackInfoValue(track, "I_CUSTOMCOLOR"));
+  if (void* track = mHost.mGetMediaTrackInfoValue && mHost.mColorFromNative ? ReaperTrack() : nullptr) {
+    const int native = ToInt(mHost.mGetMediaTrackInfoValue(track, "I_CUSTOMCOLOR"));
     if (native & kCustomColourFlag) {
       int red = 0, green = 0, blue = 0;
-      mColorFromNative(native & 0xFFFFFF, &red, &green, &blue);
+      mHost.mColorFromNative(native & 0xFFFFFF, &red, &green, &blue);
       return ((red & 0xFF) << 16) | ((green & 0xFF) << 8) | (blue & 0xFF);
     }
   }
@@ -89,19 +92,19 @@ int Osmivane::HostColour() const {
 }
 
 iplug::IColor Osmivane::AccentColor(int alpha) const {
-  const int index = mAccentIndex.load();
+  const int index = mShared.mAccentIndex.load();
   return AccentColour(index, index == kDawColourAccent ? HostColour() : -1, alpha);
 }
 
 void Osmivane::SetAccentIndex(int index) {
   if (index < 0 || index >= static_cast<int>(AccentPalette.size())) index = 0;
-  if (mAccentIndex.exchange(index) != index) mRebuildUI.store(true);
+  if (mShared.mAccentIndex.exchange(index) != index) mShared.mRebuildUI.store(true);
 }
 
 std::string Osmivane::TrackLabelFromHost() const {
-  if (void* track = mGetSetMediaTrackInfoString && mGetMediaTrackInfoValue ? ReaperTrack() : nullptr) {
+  if (void* track = mHost.mGetSetMediaTrackInfoString && mHost.mGetMediaTrackInfoValue ? ReaperTrack() : nullptr) {
     if (const std::optional<std::string> name = ReaperTrackName(track)) {
-      const int number = ToInt(mGetMediaTrackInfoValue(track, "IP_TRACKNUMBER"));
+      const int number = ToInt(mHost.mGetMediaTrackInfoValue(track, "IP_TRACKNUMBER"));
       if (name->empty()) {
         char label[32];
         std::snprintf(label, sizeof label, "#%d", number);

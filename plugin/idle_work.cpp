@@ -23,7 +23,7 @@ void Osmivane::OnIdle() {
   SyncReceivers();
   SyncNdiSender();
   SyncSrtSender();
-  if (GetUI()) mScreenScale.store(EditorScreenScale());
+  if (GetUI()) mShared.mScreenScale.store(EditorScreenScale());
   FollowHostColour();
   TakeRebuildRequest();
   UpdateTrackLabel();
@@ -33,11 +33,11 @@ void Osmivane::OnIdle() {
 }
 
 void Osmivane::FollowHostColour() {
-  if (mAccentIndex.load() != kDawColourAccent) return;
+  if (mShared.mAccentIndex.load() != kDawColourAccent) return;
   const int colour = HostColour();
-  if (colour != mHostColour) {
-    mHostColour = colour;
-    mRebuildUI.store(true);
+  if (colour != mUi.mHostColour) {
+    mUi.mHostColour = colour;
+    mShared.mRebuildUI.store(true);
   }
 }
 
@@ -48,22 +48,18 @@ void Osmivane::FollowHostColour() {
 void Osmivane::TakeRebuildRequest() {
   const bool editor = GetUI() != nullptr;
   if (editor && EditorRebuildBlocked()) return;
-  if (mRebuildUI.exchange(false) && editor) RebuildEditor();
+  if (mShared.mRebuildUI.exchange(false) && editor) RebuildEditor();
 }
 
-void Osmivane::UpdateTrackLabel() {
-  std::string label = TrackLabelFromHost();
-  if (label == mTrackLabel) return;
-  mTrackLabel = std::move(label);
-  if (GetUI()) ShowTitle(TitleText());
-}
+// The editor's title reads it through its binding.
+void Osmivane::UpdateTrackLabel() { mUi.mTrackLabel = TrackLabelFromHost(); }
 
-std::string Osmivane::TitleText() const { return mTrackLabel.empty() ? "OSMIVANE" : mTrackLabel; }
+std::string Osmivane::TitleText() const { return mUi.mTrackLabel.empty() ? "OSMIVANE" : mUi.mTrackLabel; }
 
 void Osmivane::RunPendingSave() {
-  if (!mPendingSaveName) return;
-  const std::string name = std::move(*mPendingSaveName);
-  mPendingSaveName.reset();
+  if (!mUi.mPendingSaveName) return;
+  const std::string name = std::move(*mUi.mPendingSaveName);
+  mUi.mPendingSaveName.reset();
   SavePreset(name, true);
 }
 
@@ -73,20 +69,20 @@ void Osmivane::UpdatePresetModified() {
   const std::string presetName = CurrentPresetName();
   bool marked = false;
   {
-    std::lock_guard<std::mutex> lock(mMarksMutex);
-    if (mTakeSnapshot.exchange(false)) {
-      mParamSnapshot = ParameterValues();
-      mPresetModified = mChunkModified;
-      mChunkModified = false;
+    std::lock_guard<std::mutex> lock(mPresets.mMarksMutex);
+    if (mShared.mTakeSnapshot.exchange(false)) {
+      mPresets.mParamSnapshot = ParameterValues();
+      mPresets.mPresetModified = mPresets.mChunkModified;
+      mPresets.mChunkModified = false;
       return;
     }
-    if (mPresetModified || presetName.empty() || mParamSnapshot.empty()) return;
+    if (mPresets.mPresetModified || presetName.empty() || mPresets.mParamSnapshot.empty()) return;
     const std::vector<double> values = ParameterValues();
-    if (values.size() != mParamSnapshot.size()) return;
+    if (values.size() != mPresets.mParamSnapshot.size()) return;
     for (size_t i = 0; i < values.size(); ++i) {
       const double v = values[i];
-      if (std::fabs(v - mParamSnapshot[i]) > std::max(std::fabs(v), 1.0) * kModifiedTolerance) {
-        mPresetModified = marked = true;
+      if (std::fabs(v - mPresets.mParamSnapshot[i]) > std::max(std::fabs(v), 1.0) * kModifiedTolerance) {
+        mPresets.mPresetModified = marked = true;
         break;
       }
     }
@@ -101,8 +97,8 @@ std::string Osmivane::InfoLineText() const {
 
 void Osmivane::UpdateInfoLine() {
   if (!GetUI()) return;
-  std::string line = InfoLineText();
-  if (line != mInfoLine && ShowInfoLine(line)) mInfoLine = std::move(line);
+  // The editor's information line reads it through its binding.
+  mUi.mInfoLine = InfoLineText();
 }
 
 void Osmivane::OnParamChangeUI(int paramIdx, iplug::EParamSource source) {
@@ -112,19 +108,19 @@ void Osmivane::OnParamChangeUI(int paramIdx, iplug::EParamSource source) {
   if (source != iplug::kUI && GetUI()) ShowParamInEditor(paramIdx);
   bool differs = false;
   if (paramIdx == kMode) {
-    differs = IntValue(kMode) != mBuiltMode.load();
-  } else if (mBuiltMode.load() == 1) {
-    if (paramIdx == kReceiveFrom) differs = IntValue(kReceiveFrom) != mBuiltReceiveFrom.load();
-    if (paramIdx == kReceiveSrtMode) differs = IntValue(kReceiveSrtMode) != mBuiltReceiveSrtMode.load();
+    differs = IntValue(kMode) != mShared.mBuiltMode.load();
+  } else if (mShared.mBuiltMode.load() == 1) {
+    if (paramIdx == kReceiveFrom) differs = IntValue(kReceiveFrom) != mShared.mBuiltReceiveFrom.load();
+    if (paramIdx == kReceiveSrtMode) differs = IntValue(kReceiveSrtMode) != mShared.mBuiltReceiveSrtMode.load();
   } else {
-    if (paramIdx == kSrtMode) differs = IntValue(kSrtMode) != mBuiltSrtMode.load();
-    if (paramIdx == kSrtCodec) differs = IntValue(kSrtCodec) != mBuiltSrtCodec.load();
+    if (paramIdx == kSrtMode) differs = IntValue(kSrtMode) != mShared.mBuiltSrtMode.load();
+    if (paramIdx == kSrtCodec) differs = IntValue(kSrtCodec) != mShared.mBuiltSrtCodec.load();
   }
-  if (differs) mRebuildUI.store(true);
+  if (differs) mShared.mRebuildUI.store(true);
 }
 
 bool Osmivane::ConstrainEditorResize(int& width, int& height) const {
-  const float scale = GetUI() ? EditorScreenScale() : mScreenScale.load();
+  const float scale = GetUI() ? EditorScreenScale() : mShared.mScreenScale.load();
   const int maxWidth = scale > 1.0f ? static_cast<int>(std::lroundf(scale * kEditorMaxWidth)) : kEditorMaxWidth;
   const int maxHeight = scale > 1.0f ? static_cast<int>(std::lroundf(scale * kEditorMaxHeight)) : kEditorMaxHeight;
   const bool valid = width >= kEditorMinWidth && width <= maxWidth && height >= kEditorMinHeight &&
@@ -144,7 +140,7 @@ bool Osmivane::ConstrainEditorResize(int& width, int& height) const {
 void Osmivane::OnParentWindowResize(int width, int height) {
   if (!GetUI()) return;
   const float screenScale = EditorScreenScale();
-  mScreenScale.store(screenScale);
+  mShared.mScreenScale.store(screenScale);
   ConstrainEditorResize(width, height);
   const float drawScale = EditorScale(width, height, screenScale);
   if (std::fabs(drawScale - EditorDrawScale()) > 0.001f) ResizeEditorGraphics(drawScale);
@@ -159,7 +155,7 @@ std::string Osmivane::HostStatusLines() const {
   char colour[16] = "none";
   const int hostColour = HostColour();
   if (hostColour >= 0) std::snprintf(colour, sizeof colour, "#%06X", static_cast<unsigned>(hostColour));
-  const int accent = std::clamp(mAccentIndex.load(), 0, static_cast<int>(AccentPalette.size()) - 1);
+  const int accent = std::clamp(mShared.mAccentIndex.load(), 0, static_cast<int>(AccentPalette.size()) - 1);
   std::string lines;
   lines += "title: " + TitleText() + "\n";
   lines += "feed name: " + FeedNameFromHost() + "\n";

@@ -8,6 +8,7 @@
 #include "plugin/feed_name_registry.h"
 #include "plugin/plugin_identity.h"
 #include "services/updates/maker_data_folder.h"
+#include "transport/srt/apply_srt_url.h"
 
 namespace osmivane {
 
@@ -67,7 +68,7 @@ Osmivane::Osmivane(const iplug::InstanceInfo& info)
   // The editor opens at the scale of the size the host or the state left.
   mMakeGraphicsFunc = [this]() -> iplug::IGraphics* {
     auto* g = new iplug::IGraphics(this, kEditorWidth, kEditorHeight,
-                                   EditorScale(GetEditorWidth(), GetEditorHeight(), mScreenScale.load()));
+                                   EditorScale(GetEditorWidth(), GetEditorHeight(), mShared.mScreenScale.load()));
     g->mOnResized = [this](int width, int height) { SetEditorSize(width, height); };
     return g;
   };
@@ -81,7 +82,7 @@ Osmivane::~Osmivane() {
   mSrtSender.Stop();
   mNdiReceiver.Stop();
   mSrtReceiver.Stop();
-  mNdiFinderLease.reset();
+  mUi.mNdiFinderLease.reset();
   FeedNameRegistry::Instance().Remove(this);
   // Joins the update check's worker; a fetch in progress ends within the
   // HTTP client's total bound.
@@ -151,10 +152,16 @@ std::vector<double> Osmivane::ParameterValues() const {
 
 void Osmivane::ApplySrtUrl(std::string_view pasted, std::string& host, std::string& streamId,
                            std::string& passphrase, int portParamIdx, int latencyParamIdx) {
-  srt::ApplySrtUrl(pasted, host, streamId, passphrase, portParamIdx, latencyParamIdx, *this);
+  const srt::SrtUrlNumbers numbers = srt::ApplySrtUrl(pasted, host, streamId, passphrase);
+  if (numbers.port) SetParameterAndInformHost(portParamIdx, *numbers.port);
+  if (numbers.latency) {
+    const iplug::IParam& latency = *GetParam(latencyParamIdx);
+    SetParameterAndInformHost(latencyParamIdx,
+                              std::clamp(static_cast<double>(*numbers.latency), latency.GetMin(), latency.GetMax()));
+  }
 }
 
-std::string Osmivane::ListenAddress() { return ChooseListenAddress(LocalAddresses(), mChosenListenAddress); }
+std::string Osmivane::ListenAddress() { return ChooseListenAddress(LocalAddresses(), mUi.mChosenListenAddress); }
 
 float Osmivane::EditorScale(int width, int height, float screenScale) {
   const float scale = std::min(static_cast<float>(height) / (screenScale * static_cast<float>(kEditorHeight)),

@@ -7,13 +7,14 @@
 //   and restore, initialize;
 // - transport threads: each sender and receiver owns one, started and joined
 //   by the idle work; they meet the audio thread only through AudioRings.
-// Parameters are atomic doubles read by every thread without a lock; the text
-// settings live under mSettingsMutex, the current preset name under
-// mPresetMutex.
+// Parameters are atomic doubles read by every thread without a lock. The
+// object's own state is grouped by owner, each group a type that states its
+// rule (plugin_state.h): mAudio (audio thread only), mUi (UI thread only),
+// mShared (single atomics), mTexts (under its settings mutex), mPresets
+// (under its preset and marks mutexes), mHost (set once by initialize).
 
 #include <array>
 #include <atomic>
-#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -31,7 +32,9 @@
 #include "platform/iplug/reaper_host.h"
 #include "plugin/accent_palette.h"
 #include "plugin/block_parameters.h"
+#include "plugin/editor_plugin.h"
 #include "plugin/parameters.h"
+#include "plugin/plugin_state.h"
 #include "plugin/plugin_identity.h"
 #include "plugin/text_settings.h"
 #include "services/presets/preset_format.h"
@@ -39,21 +42,12 @@
 #include "transport/ndi/ndi_finder.h"
 #include "transport/ndi/ndi_receiver.h"
 #include "transport/ndi/ndi_sender.h"
-#include "transport/srt/apply_srt_url.h"
 #include "transport/srt/srt_receiver.h"
 #include "transport/srt/addresses/local_addresses.h"
 #include "transport/srt/addresses/network_interface.h"
 #include "transport/srt/srt_sender.h"
 
-namespace iplug {
-struct IText;
-}
-
 namespace osmivane {
-
-// The editor controls the idle work writes to.
-inline constexpr int kTitleTag = 0;
-inline constexpr int kInfoLineTag = 1;
 
 struct StateRecord;
 struct StateRead;
@@ -62,7 +56,7 @@ struct StateRead;
 // passphrases, a preset leaves them out.
 enum class StateUse { kProject, kPreset };
 
-class Osmivane final : public iplug::IPlugVST3, private srt::SrtUrlParameterSink {
+class Osmivane final : public iplug::IPlugVST3, public EditorPlugin {
  public:
   explicit Osmivane(const iplug::InstanceInfo& info);
   ~Osmivane() override;
@@ -70,7 +64,7 @@ class Osmivane final : public iplug::IPlugVST3, private srt::SrtUrlParameterSink
   // ---- framework overrides
   int32_t getParamStringByValue(uint32_t paramId, double normalized, char16_t* string) override;
   std::string GetStatusLines() const override;
-  // editor/layout/control_list.cpp
+  // The open editor's controls in words (editor_link.cpp).
   std::string DescribeEditorControls() const override;
   // Audio thread: pass-through, send taps, receive playout, output guard.
   void ProcessBlock(iplug::sample** inputs, iplug::sample** outputs, int nFrames) override;
@@ -93,29 +87,29 @@ class Osmivane final : public iplug::IPlugVST3, private srt::SrtUrlParameterSink
   // The current plain value of every parameter, in index order.
   std::vector<double> ParameterValues() const;
   // The group size chosen by "Channels" (0 = all the track or source has).
-  int SelectedChannelCount() const;
+  int SelectedChannelCount() const override;
 
-  // ---- text settings (text_settings.cpp): copies, under mSettingsMutex
-  SendSettings GetSendSettings() const;
-  void SetSendSettings(const SendSettings& settings);
-  ReceiveSettings GetReceiveSettings() const;
-  void SetReceiveSettings(const ReceiveSettings& settings);
+  // ---- text settings (text_settings.cpp): copies, under mTexts.mSettingsMutex
+  SendSettings GetSendSettings() const override;
+  void SetSendSettings(const SendSettings& settings) override;
+  ReceiveSettings GetReceiveSettings() const override;
+  void SetReceiveSettings(const ReceiveSettings& settings) override;
 
   // ---- host integration (host_integration.cpp); any thread
   // The NDI feed name the host's track suggests, "Osmivane" without one.
-  std::string FeedNameFromHost() const;
+  std::string FeedNameFromHost() const override;
   // The host track's colour as 0xRRGGBB, or -1 when the host gives none.
   int HostColour() const;
   // The accent colour: the chosen palette entry, or the host colour brought
   // to a readable brightness.
-  iplug::IColor AccentColor(int alpha) const;
-  int AccentIndex() const { return mAccentIndex.load(); }
+  iplug::IColor AccentColor(int alpha) const override;
+  int AccentIndex() const override { return mShared.mAccentIndex.load(); }
   // The accent menu's choice; asks for a rebuild when it changed.
-  void SetAccentIndex(int index);
+  void SetAccentIndex(int index) override;
 
   // ---- preset bookkeeping (state_chunk.cpp)
-  std::string CurrentPresetName() const;
-  bool PresetModified() const;
+  std::string CurrentPresetName() const override;
+  bool PresetModified() const override;
   // Resets the preset marks to `modified`: the next idle tick takes a new
   // snapshot and carries the mark over.
   void ResetPresetMarks(bool modified);
@@ -134,34 +128,34 @@ class Osmivane final : public iplug::IPlugVST3, private srt::SrtUrlParameterSink
   // The user's presets, sorted by name; empty when the folder cannot be read.
   std::vector<PresetRecord> ListUserPresets() const;
   // The first listed preset of exactly that name.
-  std::optional<PresetRecord> FindUserPreset(const std::string& name) const;
-  void LoadPreset(const PresetRecord& record);
+  std::optional<PresetRecord> FindUserPreset(const std::string& name) const override;
+  void LoadPreset(const PresetRecord& record) override;
   // Saves the current state as a preset of that name; with `ask`, asks
   // before replacing an existing preset of that name.
   void SavePreset(const std::string& name, bool ask);
   // The preset bar's save request: a new name or the current preset's saves
   // at once; another existing preset's name is parked for the idle work,
   // which asks before replacing. True when parked.
-  bool RequestPresetSave(const std::string& name);
-  void DeletePreset(const PresetRecord& record);
+  bool RequestPresetSave(const std::string& name) override;
+  void DeletePreset(const PresetRecord& record) override;
   // For scripted hosts, by name.
   std::vector<std::string> PresetNames() override;
   iplug::PresetOutcome RunPresetCommand(iplug::PresetCommand command, const std::string& name) override;
 
   // ---- what the idle work last showed (UI thread)
-  const std::string& TrackLabel() const { return mTrackLabel; }
-  const std::string& InfoLine() const { return mInfoLine; }
-  int FollowedHostColour() const { return mHostColour; }
-  bool RebuildPending() const { return mRebuildUI.load(); }
-  float ScreenScale() const { return mScreenScale.load(); }
+  const std::string& TrackLabel() const { return mUi.mTrackLabel; }
+  std::string InfoLine() const override { return mUi.mInfoLine; }
+  int FollowedHostColour() const { return mUi.mHostColour; }
+  bool RebuildPending() const { return mShared.mRebuildUI.load(); }
+  float ScreenScale() const { return mShared.mScreenScale.load(); }
   // The screen scale the host reports for its window (an open editor then
   // reports its own on every tick).
   void SetScreenScale(float scale) {
-    if (scale > 0.0f) mScreenScale.store(scale);
+    if (scale > 0.0f) mShared.mScreenScale.store(scale);
   }
   // The title the editor shows for the track label, and the information
   // line's text.
-  std::string TitleText() const;
+  std::string TitleText() const override;
   std::string InfoLineText() const;
   // The host-integration and preset lines of GetStatusLines.
   std::string HostStatusLines() const;
@@ -169,14 +163,14 @@ class Osmivane final : public iplug::IPlugVST3, private srt::SrtUrlParameterSink
   std::string ReceiveStatusLines() const;
   // The transports' lines of GetStatusLines (transport_control.cpp).
   std::string TransportStatusLines() const;
-  const ndi::NdiSender& NdiSendTransport() const { return mNdiSender; }
-  ndi::NdiSender& NdiSendTransport() { return mNdiSender; }
+  const ndi::NdiSender& NdiSendTransport() const override { return mNdiSender; }
+  ndi::NdiSender& NdiSendTransport() override { return mNdiSender; }
   // True while another instance of this process wants the same feed name.
-  bool NdiNameClash() const { return mNdiNameClash.load(); }
-  const srt::SrtSender& SrtSendTransport() const { return mSrtSender; }
-  srt::SrtSender& SrtSendTransport() { return mSrtSender; }
+  bool NdiNameClash() const override { return mShared.mNdiNameClash.load(); }
+  const srt::SrtSender& SrtSendTransport() const override { return mSrtSender; }
+  srt::SrtSender& SrtSendTransport() override { return mSrtSender; }
   // The editor's status records in words, for hosts without an editor
-  // (editor/editor_status_lines.cpp).
+  // (editor_link.cpp).
   std::string EditorStatusLines() const;
   // The SRT receiver's lines of GetStatusLines.
   std::string SrtReceiveStatusLines() const;
@@ -185,58 +179,67 @@ class Osmivane final : public iplug::IPlugVST3, private srt::SrtUrlParameterSink
 
   // Plain value of a parameter, and the reading rules: enumerations and
   // integers truncated, switches on from 0.5.
-  double Value(int paramIdx) const { return GetParam(paramIdx)->Value(); }
-  int IntValue(int paramIdx) const { return static_cast<int>(Value(paramIdx)); }
-  bool IsOn(int paramIdx) const { return Value(paramIdx) >= 0.5; }
+  double Value(int paramIdx) const override { return GetParam(paramIdx)->Value(); }
+  int IntValue(int paramIdx) const override { return static_cast<int>(Value(paramIdx)); }
+  bool IsOn(int paramIdx) const override { return Value(paramIdx) >= 0.5; }
+  const iplug::IParam& Parameter(int paramIdx) const override { return *GetParam(paramIdx); }
+  int ConnectedInputs() const override { return NInChansConnected(); }
+  int ConnectedOutputs() const override { return NOutChansConnected(); }
+  double HostSampleRate() const override { return GetSampleRate(); }
 
   // A typed or pasted srt:// address spread over the given texts (the
-  // caller's copies, stored back under mSettingsMutex) and the port and
+  // caller's copies, stored back under mTexts.mSettingsMutex) and the port and
   // latency parameters. UI thread.
   void ApplySrtUrl(std::string_view pasted, std::string& host, std::string& streamId, std::string& passphrase,
-                   int portParamIdx, int latencyParamIdx);
+                   int portParamIdx, int latencyParamIdx) override;
   // This computer's IPv4 addresses, ranked for the listener's address row;
   // rebuilt at most every 3 s. A copy. UI thread.
-  std::vector<srt::NetworkInterface> LocalAddresses() { return mLocalAddresses.Addresses(); }
+  std::vector<srt::NetworkInterface> LocalAddresses() override { return mUi.mLocalAddresses.Addresses(); }
   // The address the listener's row shows: the chosen one while it exists,
   // else the best ranked. UI thread.
-  std::string ListenAddress();
-  void SetChosenListenAddress(std::string address) { mChosenListenAddress = std::move(address); }
+  std::string ListenAddress() override;
+  void SetChosenListenAddress(std::string address) override { mUi.mChosenListenAddress = std::move(address); }
 
   // The send taps of the two senders (each the first member of its sender).
-  SendTap& NdiSendTap() { return mNdiSender.Tap(); }
-  SendTap& SrtSendTap() { return mSrtSender.Tap(); }
-  const SendTap& SrtSendTap() const { return mSrtSender.Tap(); }
+  SendTap& NdiSendTap() override { return mNdiSender.Tap(); }
+  SendTap& SrtSendTap() override { return mSrtSender.Tap(); }
+  const SendTap& SrtSendTap() const override { return mSrtSender.Tap(); }
 
   bool OutputGuardEnabled() const { return mOutputGuard.enabled; }
   AudioRing& ReceiveRing() { return *mReceiveRing; }
   // The receive playout's shared counters (dropouts, ppm, receiving, trim).
-  PlayoutState& Playout() { return mPlayout; }
-  const PlayoutState& Playout() const { return mPlayout; }
+  PlayoutState& Playout() override { return mPlayout; }
+  const PlayoutState& Playout() const override { return mPlayout; }
   // What the receivers publish for the playout; they fill it as they run.
   ReceiveSource& Receivers() { return mReceiveSource; }
-  const ndi::NdiReceiver& NdiReceiveTransport() const { return mNdiReceiver; }
-  const srt::SrtReceiver& SrtReceiveTransport() const { return mSrtReceiver; }
+  const ndi::NdiReceiver& NdiReceiveTransport() const override { return mNdiReceiver; }
+  const srt::SrtReceiver& SrtReceiveTransport() const override { return mSrtReceiver; }
   // Editor: the receive output's peaks since the last take.
-  std::array<float, 8> TakeReceivePeaks() { return TakePeaks(mReceivePeaks); }
+  std::array<float, 8> TakeReceivePeaks() override { return TakePeaks(mShared.mReceivePeaks); }
 
-  // ---- the editor (editor/, editor_scale.cpp); UI thread
-  // Builds the whole editor into an empty graphics (editor/layout/).
+  // ---- the editor (editor_link.cpp, editor_scale.cpp); UI thread
+  // Builds the whole editor into an empty graphics: the editor library's
+  // layout, given this plug-in.
   void LayoutEditor(iplug::IGraphics* g);
-  // Fills the body card with the send or receive tree for the current
-  // parameters and stores the five layout keys.
-  void LayoutStreamPanel(iplug::IGraphics* g);
-  // The LISTENING ON row at y: the address menu and its copy button.
-  void AddListenAddressRow(iplug::IGraphics* g, const iplug::IText& textStyle, const iplug::IText& buttonStyle,
-                           float y, int portParamIdx, std::function<std::pair<std::string, std::string>()> pair);
   // The shared show-passphrase flag of both passphrase fields.
-  bool PassphraseShown() const { return mShowPassphrase; }
-  void SetPassphraseShown(bool shown) { mShowPassphrase = shown; }
-  quorvellan::updates::UpdateCheck* Updates() const { return mUpdateCheck.get(); }
+  bool PassphraseShown() const override { return mUi.mShowPassphrase; }
+  void SetPassphraseShown(bool shown) override { mUi.mShowPassphrase = shown; }
+  quorvellan::updates::UpdateCheck* Updates() const override { return mUpdateCheck.get(); }
+  // What the layout was built for; OnParamChangeUI compares them.
+  void SetBuiltMode(int mode) override { mShared.mBuiltMode.store(mode); }
+  void SetBuiltReceiveKeys(int receiveFrom, int receiveSrtMode) override {
+    mShared.mBuiltReceiveFrom.store(receiveFrom);
+    mShared.mBuiltReceiveSrtMode.store(receiveSrtMode);
+  }
+  void SetBuiltSendKeys(int srtMode, int srtCodec) override {
+    mShared.mBuiltSrtMode.store(srtMode);
+    mShared.mBuiltSrtCodec.store(srtCodec);
+  }
   // Resizes an open editor to scale s (kept within 0.75..2 and the size
   // rules); nothing while the editor is closed.
   void ResizeEditorToScale(float s) override;
   // The open editor's scale, else the remembered size's, else 1.
-  float EditorScale() const;
+  float EditorScale() const override;
 
   // The editor's draw scale for a window of width x height on a screen of
   // the given scale: the largest that fits the 880 x 562 layout, 1 when that
@@ -249,9 +252,6 @@ class Osmivane final : public iplug::IPlugVST3, private srt::SrtUrlParameterSink
   // Audio thread: plays the receive ring into the outputs (active), or lets
   // the received output fade out after Receive mode was left (not active).
   void RenderReceive(double** outputs, int nOut, int n, bool active);
-  // SrtUrlParameterSink
-  double ParameterMin(int paramIdx) const override { return GetParam(paramIdx)->GetMin(); }
-  double ParameterMax(int paramIdx) const override { return GetParam(paramIdx)->GetMax(); }
 
   // Transport control, run first by every idle tick (transport_control.cpp),
   // in this order.
@@ -271,8 +271,6 @@ class Osmivane final : public iplug::IPlugVST3, private srt::SrtUrlParameterSink
   // would pull the control from under it.
   bool EditorRebuildBlocked() const;
   void RebuildEditor();
-  void ShowTitle(const std::string& text);
-  bool ShowInfoLine(const std::string& text);
   void SetAllEditorControlsDirty();
   void ResizeEditorGraphics(float drawScale);
   // idle_work.cpp
@@ -295,77 +293,30 @@ class Osmivane final : public iplug::IPlugVST3, private srt::SrtUrlParameterSink
   // The open editor's controls on that parameter show its current value.
   void ShowParamInEditor(int paramIdx);
 
-  // ---- members, in construction order
+  // ---- members, in construction order. The transports, the ring and the
+  // playout carry their thread rules at their own types; the plug-in's own
+  // state is grouped by the thread that owns it (plugin_state.h).
   ndi::NdiSender mNdiSender;
-  // Another instance of this process wants the same feed name. Written by
-  // the transport control, read by the editor and the status lines.
-  std::atomic<bool> mNdiNameClash{false};
   srt::SrtSender mSrtSender{kMakerName};
-  mutable std::mutex mSettingsMutex;
-  SendSettings mSendSettings;
-  ReceiveSettings mReceiveSettings;
-  srt::LocalAddressCache mLocalAddresses;
-  std::string mChosenListenAddress;
-  float mPassThroughGain = 1.0f;
+  SettingsTexts mTexts;
   std::unique_ptr<AudioRing> mReceiveRing;
   PlayoutState mPlayout;
   // What the receivers publish of their streams for the playout.
   ReceiveSource mReceiveSource;
   // The two receivers write mReceiveRing and publish in mReceiveSource, one
   // at a time: the transport control stops one before it starts the other.
-  // The finder lease is held while NDI receiving is chosen, so that the
-  // source list is there (transport_control.cpp).
   ndi::NdiReceiver mNdiReceiver{mReceiveRing.get(), &mPlayout, &mReceiveSource};
   srt::SrtReceiver mSrtReceiver{mReceiveRing.get(), &mPlayout, &mReceiveSource};
-  std::optional<ndi::NdiFinderLease> mNdiFinderLease;
-  bool mReceiveActive = false;
-  int mLastSourceGeneration = 0;
-  double mLastTarget = -1.0;
-  float mOutputFade = 0.0f;
-  float mLastReceiveGain = 0.0f;
-  PeakMeters mReceivePeaks{};
-  BlockParameters mBlock;  // audio thread: the parameters as this block read them
-  bool mShowPassphrase = false;
-  // Written by the idle work and the editor's resize, read by the state
-  // chunk on the host's main thread.
-  std::atomic<float> mScreenScale{1.0f};
-  mutable std::mutex mPresetMutex;
-  std::string mCurrentPresetName;
-  // The snapshot, both modified flags and the stored editor size are set by
-  // state restores on the host's main thread and by the idle work on the UI
-  // thread; mMarksMutex keeps each group of changes whole. Never held across
-  // a call out of the plug-in.
-  mutable std::mutex mMarksMutex;
-  std::vector<double> mParamSnapshot;
-  bool mPresetModified = false;
-  bool mChunkModified = false;
-  std::atomic<bool> mTakeSnapshot{false};
-  // UI thread only: the preset bar's save-as and the idle work.
-  std::optional<std::string> mPendingSaveName;
-  std::array<int, 2> mStoredEditorSize{0, 0};
+  AudioThreadState mAudio;
+  UiThreadState mUi;
+  SharedValues mShared;
+  PresetMarks mPresets;
   OutputGuard mOutputGuard;
   // Made by the constructor, released by the destructor after the
   // transports; its worker runs on its own thread. The editor reads it on the
   // UI thread through its own lock.
   std::shared_ptr<quorvellan::updates::UpdateCheck> mUpdateCheck;
-  std::atomic<int> mAccentIndex{kDawColourAccent};
-  std::atomic<bool> mRebuildUI{false};
-  // Written by the layout on the UI thread, compared by OnParamChangeUI,
-  // which state restores also run on the host's main thread.
-  std::atomic<int> mBuiltSrtMode{-1};
-  std::atomic<int> mBuiltSrtCodec{-1};
-  std::atomic<int> mBuiltMode{-1};
-  std::atomic<int> mBuiltReceiveFrom{-1};
-  std::atomic<int> mBuiltReceiveSrtMode{-1};
-  // UI thread only (the idle work).
-  int mHostColour = -1;
-  std::string mTrackLabel;
-  std::string mInfoLine;
-  // Set once by initialize, before the idle work starts; only read after.
-  std::unique_ptr<iplug::ReaperHost> mReaper;
-  bool (*mGetSetMediaTrackInfoString)(void* track, const char* name, char* buffer, bool set) = nullptr;
-  double (*mGetMediaTrackInfoValue)(void* track, const char* name) = nullptr;
-  void (*mColorFromNative)(int colour, int* red, int* green, int* blue) = nullptr;
+  ReaperFunctions mHost;
 };
 
 }  // namespace osmivane

@@ -26,6 +26,10 @@ inline constexpr int kEditorMinHeight = 429;
 inline constexpr int kEditorMaxWidth = 1760;
 inline constexpr int kEditorMaxHeight = 1144;
 inline constexpr float kEditorAspect = static_cast<float>(kEditorWidth) / static_cast<float>(kEditorHeight);
+// The scales the editor can be set to (the corner grip, the settings menu,
+// a preset).
+inline constexpr float kMinEditorScale = 0.75f;
+inline constexpr float kMaxEditorScale = 2.0f;
 
 iplug::Config OsmivaneConfig();
 

@@ -47,8 +47,8 @@ iplug::EMsgBoxResult Osmivane::ShowMessageBox(const std::string& text, const cha
 }
 
 bool Osmivane::PresetWasModified() const {
-  std::lock_guard<std::mutex> lock(mMarksMutex);
-  return mPresetModified || mChunkModified;
+  std::lock_guard<std::mutex> lock(mPresets.mMarksMutex);
+  return mPresets.mPresetModified || mPresets.mChunkModified;
 }
 
 std::vector<PresetRecord> Osmivane::ListUserPresets() const {
@@ -94,8 +94,8 @@ void Osmivane::LoadPreset(const PresetRecord& listed) {
     if (GetUI()) SendEditorCurrentValues();
     RestorePresetScale();
     {
-      std::lock_guard<std::mutex> lock(mPresetMutex);
-      mCurrentPresetName = record.name;
+      std::lock_guard<std::mutex> lock(mPresets.mPresetMutex);
+      mPresets.mCurrentPresetName = record.name;
     }
     ResetPresetMarks(false);
   } catch (const std::exception& e) {
@@ -135,8 +135,8 @@ void Osmivane::SavePreset(const std::string& typed, bool ask) {
   const auto putBack = [&] {
     if (!oldName) return;
     {
-      std::lock_guard<std::mutex> lock(mPresetMutex);
-      mCurrentPresetName = *oldName;
+      std::lock_guard<std::mutex> lock(mPresets.mPresetMutex);
+      mPresets.mCurrentPresetName = *oldName;
     }
     ResetPresetMarks(wasModified);
   };
@@ -149,8 +149,8 @@ void Osmivane::SavePreset(const std::string& typed, bool ask) {
       if (ShowMessageBox(question, kSaveTitle, iplug::kMB_YESNO) != iplug::kYES) return;
     }
     {
-      std::lock_guard<std::mutex> lock(mPresetMutex);
-      oldName = std::exchange(mCurrentPresetName, name);
+      std::lock_guard<std::mutex> lock(mPresets.mPresetMutex);
+      oldName = std::exchange(mPresets.mCurrentPresetName, name);
     }
     // The saved state carries the preset as not modified.
     wasModified = PresetWasModified();
@@ -185,7 +185,7 @@ bool Osmivane::RequestPresetSave(const std::string& typed) {
     SavePreset(name, false);
     return false;
   }
-  mPendingSaveName = name;
+  mUi.mPendingSaveName = name;
   return true;
 }
 

@@ -32,49 +32,49 @@ BlockParameters Osmivane::ReadBlockParameters() const {
 
 void Osmivane::ProcessBlock(iplug::sample** inputs, iplug::sample** outputs, int nFrames) {
   const DenormalGuard denormals;
-  mBlock = ReadBlockParameters();
+  mAudio.mBlock = ReadBlockParameters();
   const int nIn = inputs != nullptr ? NInChansConnected() : 0;
   const int nOut = outputs != nullptr ? NOutChansConnected() : 0;
   const int n = std::max(nFrames, 0);
 
-  const bool receiving = mBlock.mode == 1 && !mBlock.bypass;
+  const bool receiving = mAudio.mBlock.mode == 1 && !mAudio.mBlock.bypass;
   // Once the input has faded out, a receiving block replaces every output
   // (the stream, or silence while rendering offline): the copy would be
   // overwritten unread.
-  if (!receiving || mPassThroughGain > 0.0f) CopyInputsToOutputs(inputs, nIn, outputs, nOut, n);
+  if (!receiving || mAudio.mPassThroughGain > 0.0f) CopyInputsToOutputs(inputs, nIn, outputs, nOut, n);
 
   // The taps read the inputs, never the faded outputs. "Bypass" does not stop
   // them here: the idle work stops the senders, which disables their taps.
-  if (!mBlock.offline && mBlock.mode != 1) {
+  if (!mAudio.mBlock.offline && mAudio.mBlock.mode != 1) {
     int ch = 0;
     if (nIn > 0) {
       const int c = std::clamp(nIn, 1, 8);
-      ch = mBlock.groupSize > 0 ? std::min(c, mBlock.groupSize) : c;
+      ch = mAudio.mBlock.groupSize > 0 ? std::min(c, mAudio.mBlock.groupSize) : c;
     }
-    mNdiSender.Tap().Write(inputs, ch, n, DbToGain(mBlock.ndiLevel));
-    mSrtSender.Tap().Write(inputs, ch, n, DbToGain(mBlock.srtLevel));
+    mNdiSender.Tap().Write(inputs, ch, n, DbToGain(mAudio.mBlock.ndiLevel));
+    mSrtSender.Tap().Write(inputs, ch, n, DbToGain(mAudio.mBlock.srtLevel));
   }
 
   if (receiving) {
-    if (mPassThroughGain > 0.0f) {
+    if (mAudio.mPassThroughGain > 0.0f) {
       // Fade the passed-through input out first; the stream starts in a later block.
-      ApplyGainRamp(mPassThroughGain, outputs, nOut, n, true, mBlock.sampleRate);
-      mReceiveActive = false;
-    } else if (mBlock.offline) {
+      ApplyGainRamp(mAudio.mPassThroughGain, outputs, nOut, n, true, mAudio.mBlock.sampleRate);
+      mAudio.mReceiveActive = false;
+    } else if (mAudio.mBlock.offline) {
       FillSilence(outputs, nOut, 0, n);
-      mReceiveActive = false;
+      mAudio.mReceiveActive = false;
     } else {
       RenderReceive(outputs, nOut, n, true);
     }
-  } else if (mReceiveActive && mOutputFade > 0.0f) {
+  } else if (mAudio.mReceiveActive && mAudio.mOutputFade > 0.0f) {
     // The received audio fades out before the input comes back.
     RenderReceive(outputs, nOut, n, false);
   } else {
-    mReceiveActive = false;
-    ApplyGainRamp(mPassThroughGain, outputs, nOut, n, false, mBlock.sampleRate);
+    mAudio.mReceiveActive = false;
+    ApplyGainRamp(mAudio.mPassThroughGain, outputs, nOut, n, false, mAudio.mBlock.sampleRate);
   }
 
-  if (mOutputGuard.Apply(outputs, nOut, n)) mReceiveActive = false;  // the next receive block starts afresh
+  if (mOutputGuard.Apply(outputs, nOut, n)) mAudio.mReceiveActive = false;  // the next receive block starts afresh
 }
 
 }  // namespace osmivane

@@ -104,43 +104,43 @@ float Meter(double* out, size_t n, float peak) { return ScaleAndMeter(out, nullp
 
 void Osmivane::RenderReceive(double** outputs, int nOut, int n, bool active) {
   AudioRing& ring = *mReceiveRing;
-  const double sampleRate = mBlock.sampleRate;
+  const double sampleRate = mAudio.mBlock.sampleRate;
   // A target the ring cannot hold at this rate would never play: it is
   // played at the longest length that fits. The limit reserves the largest
   // block the host announced, so that it stays put while block sizes vary.
-  const double target = std::min(mBlock.receiveBuffer / 1000.0,
+  const double target = std::min(mAudio.mBlock.receiveBuffer / 1000.0,
                                  PlayoutState::TargetLimit(PlayoutState::EngineRate(sampleRate),
-                                                           ring.Capacity(), std::max(n, mBlock.maxBlockFrames)));
-  const float gain = DbToGain(mBlock.receiveLevel);
+                                                           ring.Capacity(), std::max(n, mAudio.mBlock.maxBlockFrames)));
+  const float gain = DbToGain(mAudio.mBlock.receiveLevel);
   const int gen = mReceiveSource.StreamGeneration();
 
   // Compared with the engine's own (clamped) rate, so that a host rate below
   // 1000 Hz does not restart the engine on every block.
-  if (!mReceiveActive || PlayoutState::EngineRate(sampleRate) != mPlayout.hostRate.load(std::memory_order_relaxed)) {
+  if (!mAudio.mReceiveActive || PlayoutState::EngineRate(sampleRate) != mPlayout.hostRate.load(std::memory_order_relaxed)) {
     mPlayout.Reset(ring, target, sampleRate);
-    mLastTarget = target;
-    mLastSourceGeneration = gen;
-    mLastReceiveGain = gain;
-    mOutputFade = 1.0f;
-  } else if (gen != mLastSourceGeneration) {
+    mAudio.mLastTarget = target;
+    mAudio.mLastSourceGeneration = gen;
+    mAudio.mLastReceiveGain = gain;
+    mAudio.mOutputFade = 1.0f;
+  } else if (gen != mAudio.mLastSourceGeneration) {
     mPlayout.ChangeSource(ring);
-    mLastSourceGeneration = gen;
+    mAudio.mLastSourceGeneration = gen;
   }
-  if (target != mLastTarget) {
+  if (target != mAudio.mLastTarget) {
     mPlayout.ChangeTarget(target);
-    mLastTarget = target;
+    mAudio.mLastTarget = target;
   }
 
   if (nOut >= 1) {
     const int sourceChannels =
-        mBlock.receiveFrom == 1 ? mReceiveSource.srtTrackChannels.load(std::memory_order_relaxed)
+        mAudio.mBlock.receiveFrom == 1 ? mReceiveSource.srtTrackChannels.load(std::memory_order_relaxed)
                                 : std::min(mReceiveSource.ndiSourceChannels.load(std::memory_order_relaxed), 8);
-    mPlayout.requestedMap = RequestChannelMap(mBlock.groupSize, nOut, sourceChannels, mBlock.playChannels);
+    mPlayout.requestedMap = RequestChannelMap(mAudio.mBlock.groupSize, nOut, sourceChannels, mAudio.mBlock.playChannels);
     for (int start = 0; start < n; start += PlayoutState::kMaxChunk) {
       mPlayout.Play(ring, outputs, nOut, start, std::min(PlayoutState::kMaxChunk, n - start), n - start);
     }
   }
-  mReceiveActive = true;
+  mAudio.mReceiveActive = true;
 
   // Receive level, moving linearly across the block, and the 10 ms output
   // fade. The fade steps frame by frame, so each chunk's gains are worked out
@@ -153,26 +153,26 @@ void Osmivane::RenderReceive(double** outputs, int nOut, int n, bool active) {
     float gains[kLevelChunk];
     // A level that does not move (the usual block) is the same value for
     // every frame, which the formula gives too: 0 x anything + last.
-    if (gain == mLastReceiveGain) {
+    if (gain == mAudio.mLastReceiveGain) {
       std::fill(gains, gains + len, gain);
     } else {
       for (int k = 0; k < len; ++k) {
-        gains[k] = (gain - mLastReceiveGain) * static_cast<float>(done + k + 1) / static_cast<float>(n) + mLastReceiveGain;
+        gains[k] = (gain - mAudio.mLastReceiveGain) * static_cast<float>(done + k + 1) / static_cast<float>(n) + mAudio.mLastReceiveGain;
       }
     }
     // A fade that has arrived stays where it is: 1 + step is lowered to 1,
     // 0 - step raised to 0, so the frame-by-frame steps can be skipped.
-    if (mOutputFade != (active ? 1.0f : 0.0f)) {
+    if (mAudio.mOutputFade != (active ? 1.0f : 0.0f)) {
       for (int k = 0; k < len; ++k) {
-        mOutputFade = active ? std::min(mOutputFade + step, 1.0f) : std::max(mOutputFade - step, 0.0f);
-        gains[k] *= mOutputFade;
+        mAudio.mOutputFade = active ? std::min(mAudio.mOutputFade + step, 1.0f) : std::max(mAudio.mOutputFade - step, 0.0f);
+        gains[k] *= mAudio.mOutputFade;
       }
     } else {
-      for (int k = 0; k < len; ++k) gains[k] *= mOutputFade;
+      for (int k = 0; k < len; ++k) gains[k] *= mAudio.mOutputFade;
     }
     // At unity (the level at 0 dB and not moving, the fade arrived at 1)
     // every gain is 1 and the scaling changes nothing: only the meters read.
-    const bool unity = gain == 1.0f && mLastReceiveGain == 1.0f && mOutputFade == 1.0f && active;
+    const bool unity = gain == 1.0f && mAudio.mLastReceiveGain == 1.0f && mAudio.mOutputFade == 1.0f && active;
     for (int c = 0; c < nOut; ++c) {
       double* out = outputs[c] + done;
       if (unity) {
@@ -184,10 +184,10 @@ void Osmivane::RenderReceive(double** outputs, int nOut, int n, bool active) {
       }
     }
   }
-  mLastReceiveGain = gain;
-  for (int c = 0; c < 8; ++c) RaisePeak(mReceivePeaks[static_cast<size_t>(c)], peaks[c]);
+  mAudio.mLastReceiveGain = gain;
+  for (int c = 0; c < 8; ++c) RaisePeak(mShared.mReceivePeaks[static_cast<size_t>(c)], peaks[c]);
 
-  if (!active && mOutputFade <= 0.0f) mReceiveActive = false;
+  if (!active && mAudio.mOutputFade <= 0.0f) mAudio.mReceiveActive = false;
 }
 
 }  // namespace osmivane

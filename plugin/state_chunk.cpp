@@ -42,26 +42,26 @@ void ApplyValues(iplug::IPlugVST3& plugin, const std::vector<double>& values) {
 }  // namespace
 
 std::string Osmivane::CurrentPresetName() const {
-  std::lock_guard<std::mutex> lock(mPresetMutex);
-  return mCurrentPresetName;
+  std::lock_guard<std::mutex> lock(mPresets.mPresetMutex);
+  return mPresets.mCurrentPresetName;
 }
 
 bool Osmivane::PresetModified() const {
-  std::lock_guard<std::mutex> lock(mMarksMutex);
-  return mPresetModified;
+  std::lock_guard<std::mutex> lock(mPresets.mMarksMutex);
+  return mPresets.mPresetModified;
 }
 
 void Osmivane::ResetPresetMarks(bool modified) {
-  std::lock_guard<std::mutex> lock(mMarksMutex);
-  mChunkModified = modified;
-  mParamSnapshot.clear();
-  mPresetModified = false;
-  mTakeSnapshot.store(true);
+  std::lock_guard<std::mutex> lock(mPresets.mMarksMutex);
+  mPresets.mChunkModified = modified;
+  mPresets.mParamSnapshot.clear();
+  mPresets.mPresetModified = false;
+  mShared.mTakeSnapshot.store(true);
 }
 
 std::array<int, 2> Osmivane::StoredEditorSize() const {
-  std::lock_guard<std::mutex> lock(mMarksMutex);
-  return mStoredEditorSize;
+  std::lock_guard<std::mutex> lock(mPresets.mMarksMutex);
+  return mPresets.mStoredEditorSize;
 }
 
 bool Osmivane::SerializeState(iplug::IByteChunk& chunk) const { return WriteStateChunk(chunk, StateUse::kProject); }
@@ -72,11 +72,11 @@ int Osmivane::UnserializeState(const iplug::IByteChunk& chunk, int startPos) {
 
 bool Osmivane::WriteStateChunk(iplug::IByteChunk& chunk, StateUse use) const {
   StateRecord record;
-  record.accent = mAccentIndex.load();
+  record.accent = mShared.mAccentIndex.load();
   record.presetName = CurrentPresetName();
   {
-    std::lock_guard<std::mutex> lock(mMarksMutex);
-    record.modified = mPresetModified || mChunkModified ? 1 : 0;
+    std::lock_guard<std::mutex> lock(mPresets.mMarksMutex);
+    record.modified = mPresets.mPresetModified || mPresets.mChunkModified ? 1 : 0;
   }
   // The size is stored free of the screen scale.
   if (GetUI()) {
@@ -84,7 +84,7 @@ bool Osmivane::WriteStateChunk(iplug::IByteChunk& chunk, StateUse use) const {
     record.width = static_cast<int>(static_cast<float>(kEditorWidth) * drawScale);
     record.height = static_cast<int>(static_cast<float>(kEditorHeight) * drawScale);
   } else {
-    const float screenScale = mScreenScale.load() > 0.0f ? mScreenScale.load() : 1.0f;
+    const float screenScale = mShared.mScreenScale.load() > 0.0f ? mShared.mScreenScale.load() : 1.0f;
     record.width = static_cast<int>(std::lroundf(static_cast<float>(GetEditorWidth()) / screenScale));
     record.height = static_cast<int>(std::lroundf(static_cast<float>(GetEditorHeight()) / screenScale));
   }
@@ -118,13 +118,13 @@ int Osmivane::ApplyState(StateRecord& record, const StateRead& read, StateUse us
   if (!read.Reached(StatePart::kHeader)) return -1;
 
   const int32_t accent = record.accent < 0 || record.accent >= static_cast<int32_t>(AccentPalette.size()) ? 0 : record.accent;
-  if (mAccentIndex.exchange(accent) != accent) mRebuildUI.store(true);
+  if (mShared.mAccentIndex.exchange(accent) != accent) mShared.mRebuildUI.store(true);
   RestoreEditorSize(record.width, record.height);
   ApplyValues(*this, record.values);
   if (!read.Reached(StatePart::kValues)) return -1;
   {
-    std::lock_guard<std::mutex> lock(mPresetMutex);
-    mCurrentPresetName = record.presetName;
+    std::lock_guard<std::mutex> lock(mPresets.mPresetMutex);
+    mPresets.mCurrentPresetName = record.presetName;
   }
   const bool keepPassphrases = use == StateUse::kPreset;
   if (record.version >= 2) {
@@ -161,11 +161,11 @@ void Osmivane::RestoreEditorSize(int width, int height) {
     height = kEditorHeight;
   }
   {
-    std::lock_guard<std::mutex> lock(mMarksMutex);
-    mStoredEditorSize = {width, height};
+    std::lock_guard<std::mutex> lock(mPresets.mMarksMutex);
+    mPresets.mStoredEditorSize = {width, height};
   }
   if (GetUI() || width <= 0 || height <= 0) return;
-  const float screenScale = mScreenScale.load();
+  const float screenScale = mShared.mScreenScale.load();
   int w = static_cast<int>(std::lroundf(std::min(static_cast<float>(width) * screenScale, kLargestEditorSide)));
   int h = static_cast<int>(std::lroundf(std::min(static_cast<float>(height) * screenScale, kLargestEditorSide)));
   ConstrainEditorResize(w, h);

@@ -3,23 +3,23 @@
 namespace osmivane {
 
 SendSettings Osmivane::GetSendSettings() const {
-  std::lock_guard<std::mutex> lock(mSettingsMutex);
-  return mSendSettings;
+  std::lock_guard<std::mutex> lock(mTexts.mSettingsMutex);
+  return mTexts.mSendSettings;
 }
 
 void Osmivane::SetSendSettings(const SendSettings& settings) {
-  std::lock_guard<std::mutex> lock(mSettingsMutex);
-  mSendSettings = settings;
+  std::lock_guard<std::mutex> lock(mTexts.mSettingsMutex);
+  mTexts.mSendSettings = settings;
 }
 
 ReceiveSettings Osmivane::GetReceiveSettings() const {
-  std::lock_guard<std::mutex> lock(mSettingsMutex);
-  return mReceiveSettings;
+  std::lock_guard<std::mutex> lock(mTexts.mSettingsMutex);
+  return mTexts.mReceiveSettings;
 }
 
 void Osmivane::SetReceiveSettings(const ReceiveSettings& settings) {
-  std::lock_guard<std::mutex> lock(mSettingsMutex);
-  mReceiveSettings = settings;
+  std::lock_guard<std::mutex> lock(mTexts.mSettingsMutex);
+  mTexts.mReceiveSettings = settings;
 }
 
 }  // namespace osmivane

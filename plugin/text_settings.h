@@ -1,5 +1,5 @@
 #pragma once
-// The plug-in's text settings, kept under Osmivane::mSettingsMutex: written
+// The plug-in's text settings, kept under its settings mutex: written
 // by the editor, handed to the transports by the idle work, saved in the
 // state chunk.
 

@@ -75,8 +75,8 @@ void Osmivane::SyncReceivers() {
   // The source picker needs the finder's list while NDI receiving is chosen,
   // even when bypassed.
   const bool ndiChosen = receiveMode && IntValue(kReceiveFrom) == 0;
-  if (ndiChosen && !mNdiFinderLease) mNdiFinderLease.emplace();
-  if (!ndiChosen && mNdiFinderLease) mNdiFinderLease.reset();
+  if (ndiChosen && !mUi.mNdiFinderLease) mUi.mNdiFinderLease.emplace();
+  if (!ndiChosen && mUi.mNdiFinderLease) mUi.mNdiFinderLease.reset();
 
   const bool receiving = receiveMode && !IsOn(kBypass);
   const ReceiveSettings settings = GetReceiveSettings();
@@ -98,11 +98,11 @@ void Osmivane::SyncNdiSender() {
     mNdiSender.SetLatency(Value(kNdiBuffer) / 1000.0);
     const std::string unique = registry.Claim(this, FeedNameFromHost());
     mNdiSender.Start(unique);
-    mNdiNameClash.store(registry.IsContested(this));
+    mShared.mNdiNameClash.store(registry.IsContested(this));
   } else {
     if (mNdiSender.IsRunning()) mNdiSender.Stop();
     registry.Remove(this);
-    mNdiNameClash.store(false);
+    mShared.mNdiNameClash.store(false);
   }
 }
 

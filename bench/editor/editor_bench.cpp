@@ -189,7 +189,7 @@ double HostCpuShare(const std::string& display, bool editor, double seconds, con
 }
 
 void BM_HostCpuWithEditorOpenAndIdle(benchmark::State& state) {
-  osmivane::testing::XvfbServer server;
+  osmivane::test::XvfbServer server;
   if (!server.Ok()) {
     state.SkipWithError(server.Why().c_str());
     return;
@@ -242,7 +242,7 @@ bool WriteSwingingTone(const std::string& path, double seconds) {
 // A sending instance (NDI on, SRT listening) whose meters both move, over
 // 20 s, with the editor open and without it.
 void BM_HostCpuWithBothMetersMoving(benchmark::State& state) {
-  osmivane::testing::XvfbServer server;
+  osmivane::test::XvfbServer server;
   if (!server.Ok()) {
     state.SkipWithError(server.Why().c_str());
     return;
@@ -253,7 +253,7 @@ void BM_HostCpuWithBothMetersMoving(benchmark::State& state) {
     return;
   }
   const std::string sending = "--set NDI=on --set SRT=on --set 'SRT mode=Listener' --set 'SRT port=" +
-                              std::to_string(osmivane::srt::testing::FreeUdpPort()) + "' --input " + wav;
+                              std::to_string(osmivane::srt::test::FreeUdpPort()) + "' --input " + wav;
   double with = 0.0, without = 0.0;
   for (auto _ : state) {
     without = HostCpuShare(server.Display(), false, 20.0, sending);

@@ -12,10 +12,10 @@ using osmivane::Osmivane;
 
 // A tick with nothing changed: the comparisons of a steady state.
 void BM_IdleTickSteady(benchmark::State& state) {
-  osmivane::testing::ReaperContext reaper({true, "Drums", false, 5.0, osmivane::host::NativeColour(0x0A141E)});
+  osmivane::test::ReaperContext reaper({true, "Drums", false, 5.0, osmivane::host::NativeColour(0x0A141E)});
   Osmivane p(iplug::InstanceInfo{});
   if (state.range(0)) p.initialize(iplug::HostContext(reaper.context.Interface()));
-  p.SetChannelContext(osmivane::testing::Channel("Vocals", 3, 0xFF336699));
+  p.SetChannelContext(osmivane::test::Channel("Vocals", 3, 0xFF336699));
   p.OnIdle();
   for (auto _ : state) p.OnIdle();
 }

@@ -43,7 +43,7 @@ class SendingRig {
  public:
   template <typename Sample>
   SendingRig(SrtCodec codec, int channels, bool deliverOnArrival, Sample sample)
-      : mPort(testing::FreeUdpPort()), mReceiver(mPort, "", "", deliverOnArrival) {
+      : mPort(osmivane::srt::test::FreeUdpPort()), mReceiver(mPort, "", "", deliverOnArrival) {
     SrtSettings s;
     s.host = "127.0.0.1";
     s.port = mPort;
@@ -97,7 +97,7 @@ class SendingRig {
   }
 
   int mPort;
-  testing::PeerListener mReceiver;
+  osmivane::srt::test::PeerListener mReceiver;
   std::thread mFeeder;
 };
 

@@ -11,7 +11,7 @@
 #include "editor/state_lines.h"
 #include "editor/stream_panel_texts.h"
 #include "platform/graphics/igraphics.h"
-#include "plugin/osmivane.h"
+#include "plugin/editor_plugin.h"
 #include "plugin/plugin_identity.h"
 #include "transport/ndi/ndi_finder.h"
 
@@ -19,7 +19,7 @@ namespace osmivane::bindings {
 
 namespace {
 
-IntAction ParamSetter(Osmivane* p, int paramIdx) {
+IntAction ParamSetter(EditorPlugin* p, int paramIdx) {
   return [p, paramIdx](int32_t value) { p->SetParameterAndInformHost(paramIdx, value); };
 }
 
@@ -28,7 +28,7 @@ stream_panel::FeedMeterControl::Peaks TapPeaks(SendTap& tap) {
 }
 
 // A text builder of the stream panel as a getter.
-TextGetter Text(Osmivane* p, std::string (*builder)(const Osmivane&)) {
+TextGetter Text(EditorPlugin* p, std::string (*builder)(const EditorPlugin&)) {
   return [p, builder] { return builder(*p); };
 }
 
@@ -54,24 +54,30 @@ std::string& Pick(SendSettings& s, SendText which) {
 
 // ---- header
 
-ShownGetter ChannelsShown(Osmivane* p) {
+ShownGetter ChannelsShown(EditorPlugin* p) {
   return [p] { return osmivane::ChannelsShown(*p); };
 }
 
-EntriesGetter ChannelsEntries(Osmivane* p) {
+EntriesGetter ChannelsEntries(EditorPlugin* p) {
   return [p] { return osmivane::ChannelsEntries(*p); };
 }
 
-IntAction ChannelsSetter(Osmivane* p) { return ParamSetter(p, kChannels); }
+IntAction ChannelsSetter(EditorPlugin* p) { return ParamSetter(p, kChannels); }
 
-FlagGetter BypassShade(Osmivane* p) {
+FlagGetter BypassShade(EditorPlugin* p) {
   return [p] { return p->Value(kBypass) >= 0.5; };
 }
 
-RectHook TitleRectHook(Osmivane* p, float defaultRight, float left) {
-  return [p, defaultRight, left](const iplug::IRECT& pill) {
-    iplug::IGraphics* g = p->GetUI();
-    if (!g) return;
+TextGetter TitleText(EditorPlugin* p) {
+  return [p] { return p->TitleText(); };
+}
+
+TextGetter InfoLine(EditorPlugin* p) {
+  return [p] { return p->InfoLine(); };
+}
+
+RectHook TitleRectHook(iplug::IGraphics* g, float defaultRight, float left) {
+  return [g, defaultRight, left](const iplug::IRECT& pill) {
     iplug::IControl* title = g->GetControlWithTag(kTitleTag);
     if (!title) return;
     const bool shown = pill.L != 0.0f || pill.T != 0.0f || pill.R != 0.0f || pill.B != 0.0f;
@@ -83,19 +89,19 @@ RectHook TitleRectHook(Osmivane* p, float defaultRight, float left) {
 
 // ---- settings menu
 
-ScaleGetter EditorScaleGetter(Osmivane* p) {
+ScaleGetter EditorScaleGetter(EditorPlugin* p) {
   return [p] { return p->EditorScale(); };
 }
 
-ScaleAction EditorScaleSetter(Osmivane* p) {
+ScaleAction EditorScaleSetter(EditorPlugin* p) {
   return [p](float scale) { p->ResizeEditorToScale(scale); };
 }
 
-IntGetter AccentIndexGetter(Osmivane* p) {
+IntGetter AccentIndexGetter(EditorPlugin* p) {
   return [p] { return p->AccentIndex(); };
 }
 
-IntAction AccentIndexSetter(Osmivane* p) {
+IntAction AccentIndexSetter(EditorPlugin* p) {
   return [p](int32_t index) { p->SetAccentIndex(index); };
 }
 
@@ -117,59 +123,59 @@ RectHook SettingsMenuOpener(SettingsMenuControl* holder) {
 
 // ---- receive panel
 
-StateLineGetter ReceiveStateLine(Osmivane* p) {
+StateLineGetter ReceiveStateLine(EditorPlugin* p) {
   return [p] { return osmivane::ReceiveStateLine(*p); };
 }
 
-TextGetter ReceiveFormatText(Osmivane* p) { return Text(p, osmivane::ReceiveFormatText); }
-TextGetter DriftText(Osmivane* p) { return Text(p, osmivane::DriftText); }
+TextGetter ReceiveFormatText(EditorPlugin* p) { return Text(p, osmivane::ReceiveFormatText); }
+TextGetter DriftText(EditorPlugin* p) { return Text(p, osmivane::DriftText); }
 
-ShownGetter PlayChannelsShown(Osmivane* p) {
+ShownGetter PlayChannelsShown(EditorPlugin* p) {
   return [p] { return osmivane::PlayChannelsShown(*p); };
 }
 
-EntriesGetter PlayChannelEntries(Osmivane* p) {
+EntriesGetter PlayChannelEntries(EditorPlugin* p) {
   return [p] { return osmivane::PlayChannelEntries(*p); };
 }
 
-TextGetter NdiSourceHelpText(Osmivane*) { return [] { return osmivane::NdiSourceHelpText(); }; }
-TextGetter NdiSourceNote(Osmivane*) { return [] { return osmivane::NdiSourceNote(); }; }
-TextGetter SrtReceiveHelpText(Osmivane*) { return [] { return osmivane::SrtReceiveHelpText(); }; }
+TextGetter NdiSourceHelpText(EditorPlugin*) { return [] { return osmivane::NdiSourceHelpText(); }; }
+TextGetter NdiSourceNote(EditorPlugin*) { return [] { return osmivane::NdiSourceNote(); }; }
+TextGetter SrtReceiveHelpText(EditorPlugin*) { return [] { return osmivane::SrtReceiveHelpText(); }; }
 
-TrackItemsGetter TrackItems(Osmivane* p) {
+TrackItemsGetter TrackItems(EditorPlugin* p) {
   return [p] { return osmivane::TrackItems(*p); };
 }
 
-CountGetter ReceiveDropoutCount(Osmivane* p) {
+CountGetter ReceiveDropoutCount(EditorPlugin* p) {
   return [p] { return static_cast<uint32_t>(std::max(0, p->Playout().dropouts.load())); };
 }
 
 // The SRT receiver's thread adds to the counter; a store of 0 races it
 // safely.
-Action ReceiveDropoutReset(Osmivane* p) {
+Action ReceiveDropoutReset(EditorPlugin* p) {
   return [p] { p->Playout().dropouts.store(0); };
 }
 
-IntAction PlayChannelsSetter(Osmivane* p) { return ParamSetter(p, kPlayChannels); }
+IntAction PlayChannelsSetter(EditorPlugin* p) { return ParamSetter(p, kPlayChannels); }
 
-PeaksGetter ReceivePeaks(Osmivane* p) {
+PeaksGetter ReceivePeaks(EditorPlugin* p) {
   return [p] {
-    stream_panel::FeedMeterControl::Peaks m{p->TakeReceivePeaks(), std::clamp(p->NOutChansConnected(), 1, 8)};
+    stream_panel::FeedMeterControl::Peaks m{p->TakeReceivePeaks(), std::clamp(p->ConnectedOutputs(), 1, 8)};
     const int group = p->SelectedChannelCount();
     if (group > 0) m.second = std::min(m.second, group);
     return m;
   };
 }
 
-TextGetter NdiSourceGetter(Osmivane* p) {
+TextGetter NdiSourceGetter(EditorPlugin* p) {
   return [p] { return p->GetReceiveSettings().ndiSourceName; };
 }
 
-TextListGetter NdiSourceNames(Osmivane*) {
+TextListGetter NdiSourceNames(EditorPlugin*) {
   return [] { return ndi::NdiFinder::Instance().Sources(); };
 }
 
-TextAction NdiSourceSetter(Osmivane* p) {
+TextAction NdiSourceSetter(EditorPlugin* p) {
   return [p](const std::string& name) {
     ReceiveSettings settings = p->GetReceiveSettings();
     settings.ndiSourceName = name;
@@ -177,14 +183,14 @@ TextAction NdiSourceSetter(Osmivane* p) {
   };
 }
 
-TextGetter ReceiveTextGetter(Osmivane* p, ReceiveText which) {
+TextGetter ReceiveTextGetter(EditorPlugin* p, ReceiveText which) {
   return [p, which] {
     ReceiveSettings settings = p->GetReceiveSettings();
     return Pick(settings, which);
   };
 }
 
-TextAction ReceiveTextSetter(Osmivane* p, ReceiveText which) {
+TextAction ReceiveTextSetter(EditorPlugin* p, ReceiveText which) {
   return [p, which](const std::string& text) {
     ReceiveSettings s = p->GetReceiveSettings();
     if (which == ReceiveText::kHost) {
@@ -196,76 +202,76 @@ TextAction ReceiveTextSetter(Osmivane* p, ReceiveText which) {
   };
 }
 
-PairGetter ReceiveListenPair(Osmivane* p) {
+PairGetter ReceiveListenPair(EditorPlugin* p) {
   return [p] {
     const ReceiveSettings s = p->GetReceiveSettings();
     return std::pair{s.srtStreamId, s.srtPassphrase};
   };
 }
 
-IntGetter TrackGetter(Osmivane* p) {
+IntGetter TrackGetter(EditorPlugin* p) {
   return [p] { return static_cast<int>(std::trunc(p->Value(kReceiveSrtTrack))); };
 }
 
-IntAction TrackSetter(Osmivane* p) { return ParamSetter(p, kReceiveSrtTrack); }
+IntAction TrackSetter(EditorPlugin* p) { return ParamSetter(p, kReceiveSrtTrack); }
 
 // ---- send panel
 
-StateLineGetter NdiSendStateLine(Osmivane* p) {
+StateLineGetter NdiSendStateLine(EditorPlugin* p) {
   return [p] { return osmivane::NdiSendStateLine(*p); };
 }
 
-StateLineGetter SrtSendStateLine(Osmivane* p) {
+StateLineGetter SrtSendStateLine(EditorPlugin* p) {
   return [p] { return osmivane::SrtSendStateLine(*p); };
 }
 
-FeedNameGetter FeedNameBinding(Osmivane* p) {
+FeedNameGetter FeedNameBinding(EditorPlugin* p) {
   return [p] { return osmivane::FeedNameBinding(*p); };
 }
 
-TextGetter PcmFormatText(Osmivane* p) { return Text(p, osmivane::PcmFormatText); }
-TextGetter AacChannelNote(Osmivane* p) { return Text(p, osmivane::AacChannelNote); }
+TextGetter PcmFormatText(EditorPlugin* p) { return Text(p, osmivane::PcmFormatText); }
+TextGetter AacChannelNote(EditorPlugin* p) { return Text(p, osmivane::AacChannelNote); }
 
-CountGetter NdiSendDropoutCount(Osmivane* p) {
+CountGetter NdiSendDropoutCount(EditorPlugin* p) {
   return [p] { return static_cast<uint32_t>(std::max(0, p->NdiSendTransport().Dropouts())); };
 }
 
-Action NdiSendDropoutReset(Osmivane* p) {
+Action NdiSendDropoutReset(EditorPlugin* p) {
   return [p] { p->NdiSendTransport().ResetDropouts(); };
 }
 
-CountGetter SrtSendDropoutCount(Osmivane* p) {
+CountGetter SrtSendDropoutCount(EditorPlugin* p) {
   return [p] { return static_cast<uint32_t>(std::max(0, p->SrtSendTransport().Dropouts())); };
 }
 
-Action SrtSendDropoutReset(Osmivane* p) {
+Action SrtSendDropoutReset(EditorPlugin* p) {
   return [p] { p->SrtSendTransport().ResetDropouts(); };
 }
 
-PeaksGetter NdiSendPeaks(Osmivane* p) {
+PeaksGetter NdiSendPeaks(EditorPlugin* p) {
   return [p] { return TapPeaks(p->NdiSendTap()); };
 }
 
-PeaksGetter SrtSendPeaks(Osmivane* p) {
+PeaksGetter SrtSendPeaks(EditorPlugin* p) {
   return [p] { return TapPeaks(p->SrtSendTap()); };
 }
 
-FlagGetter NdiSectionShade(Osmivane* p) {
+FlagGetter NdiSectionShade(EditorPlugin* p) {
   return [p] { return p->Value(kNdi) < 0.5 && p->Value(kBypass) < 0.5; };
 }
 
-FlagGetter SrtSectionShade(Osmivane* p) {
+FlagGetter SrtSectionShade(EditorPlugin* p) {
   return [p] { return p->Value(kSrt) < 0.5 && p->Value(kBypass) < 0.5; };
 }
 
-TextGetter SendTextGetter(Osmivane* p, SendText which) {
+TextGetter SendTextGetter(EditorPlugin* p, SendText which) {
   return [p, which] {
     SendSettings settings = p->GetSendSettings();
     return Pick(settings, which);
   };
 }
 
-TextAction SendTextSetter(Osmivane* p, SendText which) {
+TextAction SendTextSetter(EditorPlugin* p, SendText which) {
   return [p, which](const std::string& text) {
     SendSettings s = p->GetSendSettings();
     if (which == SendText::kHost) {
@@ -277,7 +283,7 @@ TextAction SendTextSetter(Osmivane* p, SendText which) {
   };
 }
 
-PairGetter SendListenPair(Osmivane* p) {
+PairGetter SendListenPair(EditorPlugin* p) {
   return [p] {
     const SendSettings s = p->GetSendSettings();
     return std::pair{s.srtStreamId, s.srtPassphrase};
@@ -286,41 +292,41 @@ PairGetter SendListenPair(Osmivane* p) {
 
 // ---- listen rows, passphrase fields, parameter fields
 
-TextGetter ListenAddressText(Osmivane* p, int portParamIdx) {
+TextGetter ListenAddressText(EditorPlugin* p, int portParamIdx) {
   return [p, portParamIdx] { return osmivane::ListenAddressText(*p, portParamIdx); };
 }
 
-ListenItemsGetter ListenAddressItems(Osmivane* p) {
+ListenItemsGetter ListenAddressItems(EditorPlugin* p) {
   return [p] { return osmivane::ListenAddressItems(*p); };
 }
 
-TextGetter CallerUrlText(Osmivane* p, int portParamIdx, PairGetter pair) {
+TextGetter CallerUrlText(EditorPlugin* p, int portParamIdx, PairGetter pair) {
   return [p, portParamIdx, pair = std::move(pair)] { return osmivane::CallerUrlText(*p, portParamIdx, pair); };
 }
 
-TextGetter ListenAddressGetter(Osmivane* p) {
+TextGetter ListenAddressGetter(EditorPlugin* p) {
   return [p] { return p->ListenAddress(); };
 }
 
-TextAction ListenAddressSetter(Osmivane* p) {
+TextAction ListenAddressSetter(EditorPlugin* p) {
   return [p](const std::string& address) { p->SetChosenListenAddress(address); };
 }
 
-FlagGetter PassphraseShown(Osmivane* p) {
+FlagGetter PassphraseShown(EditorPlugin* p) {
   return [p] { return p->PassphraseShown(); };
 }
 
-FlagAction ShowPassphrase(Osmivane* p) {
+FlagAction ShowPassphrase(EditorPlugin* p) {
   return [p](bool held) { p->SetPassphraseShown(held); };
 }
 
-TextGetter ParamTextGetter(Osmivane* p, int paramIdx) {
-  return [p, paramIdx] { return p->GetParam(paramIdx)->GetDisplay(); };
+TextGetter ParamTextGetter(EditorPlugin* p, int paramIdx) {
+  return [p, paramIdx] { return p->Parameter(paramIdx).GetDisplay(); };
 }
 
-TextAction ParamTextSetter(Osmivane* p, int paramIdx) {
+TextAction ParamTextSetter(EditorPlugin* p, int paramIdx) {
   return [p, paramIdx](const std::string& text) {
-    const iplug::IParam* param = p->GetParam(paramIdx);
+    const iplug::IParam* param = &p->Parameter(paramIdx);
     const std::optional<double> value = ParseTypedNumber(text, param->GetMin(), param->GetMax());
     if (value) p->SetParameterAndInformHost(paramIdx, *value);
   };

@@ -38,7 +38,7 @@ class UpdatePillControl;
 
 namespace osmivane {
 
-class Osmivane;
+class EditorPlugin;
 class SettingsMenuControl;
 
 namespace bindings {
@@ -71,21 +71,24 @@ enum class ReceiveText { kHost, kStreamId, kPassphrase };
 enum class SendText { kHost, kStreamId, kPassphrase };
 
 // ---- header
-ShownGetter ChannelsShown(Osmivane* p);
-EntriesGetter ChannelsEntries(Osmivane* p);
-IntAction ChannelsSetter(Osmivane* p);
+ShownGetter ChannelsShown(EditorPlugin* p);
+EntriesGetter ChannelsEntries(EditorPlugin* p);
+IntAction ChannelsSetter(EditorPlugin* p);
 // "Bypass" is on: the header shade and both body shades.
-FlagGetter BypassShade(Osmivane* p);
+FlagGetter BypassShade(EditorPlugin* p);
+// The header's title (the track label) and the footer's information line.
+TextGetter TitleText(EditorPlugin* p);
+TextGetter InfoLine(EditorPlugin* p);
 // The update pill's rectangle moved: the title ends 10 units left of it, or
 // at its default right edge when the pill is gone.
-RectHook TitleRectHook(Osmivane* p, float defaultRight, float left);
+RectHook TitleRectHook(iplug::IGraphics* g, float defaultRight, float left);
 
 // ---- settings menu
-ScaleGetter EditorScaleGetter(Osmivane* p);
-ScaleAction EditorScaleSetter(Osmivane* p);
-IntGetter AccentIndexGetter(Osmivane* p);
+ScaleGetter EditorScaleGetter(EditorPlugin* p);
+ScaleAction EditorScaleSetter(EditorPlugin* p);
+IntGetter AccentIndexGetter(EditorPlugin* p);
 // Out of range counts as 0; a changed accent asks for a rebuild.
-IntAction AccentIndexSetter(Osmivane* p);
+IntAction AccentIndexSetter(EditorPlugin* p);
 Action NdiSiteOpener(iplug::IGraphics* g);
 // The settings menu's update items, through the update notice.
 std::function<void(iplug::IPopupMenu&)> UpdateMenuItems(quorvellan::controls::UpdatePillControl* notice);
@@ -94,66 +97,66 @@ IntAction UpdateMenuAction(quorvellan::controls::UpdatePillControl* notice);
 RectHook SettingsMenuOpener(SettingsMenuControl* holder);
 
 // ---- receive panel
-StateLineGetter ReceiveStateLine(Osmivane* p);
-TextGetter ReceiveFormatText(Osmivane* p);
-TextGetter DriftText(Osmivane* p);
-ShownGetter PlayChannelsShown(Osmivane* p);
-EntriesGetter PlayChannelEntries(Osmivane* p);
-TextGetter NdiSourceHelpText(Osmivane* p);
-TextGetter NdiSourceNote(Osmivane* p);
-TextGetter SrtReceiveHelpText(Osmivane* p);
-TrackItemsGetter TrackItems(Osmivane* p);
-CountGetter ReceiveDropoutCount(Osmivane* p);
-Action ReceiveDropoutReset(Osmivane* p);
-IntAction PlayChannelsSetter(Osmivane* p);
+StateLineGetter ReceiveStateLine(EditorPlugin* p);
+TextGetter ReceiveFormatText(EditorPlugin* p);
+TextGetter DriftText(EditorPlugin* p);
+ShownGetter PlayChannelsShown(EditorPlugin* p);
+EntriesGetter PlayChannelEntries(EditorPlugin* p);
+TextGetter NdiSourceHelpText(EditorPlugin* p);
+TextGetter NdiSourceNote(EditorPlugin* p);
+TextGetter SrtReceiveHelpText(EditorPlugin* p);
+TrackItemsGetter TrackItems(EditorPlugin* p);
+CountGetter ReceiveDropoutCount(EditorPlugin* p);
+Action ReceiveDropoutReset(EditorPlugin* p);
+IntAction PlayChannelsSetter(EditorPlugin* p);
 // Connected outputs clamped to 1..8, lowered to the chosen group size.
-PeaksGetter ReceivePeaks(Osmivane* p);
-TextGetter NdiSourceGetter(Osmivane* p);
-TextListGetter NdiSourceNames(Osmivane* p);
-TextAction NdiSourceSetter(Osmivane* p);
-TextGetter ReceiveTextGetter(Osmivane* p, ReceiveText which);
+PeaksGetter ReceivePeaks(EditorPlugin* p);
+TextGetter NdiSourceGetter(EditorPlugin* p);
+TextListGetter NdiSourceNames(EditorPlugin* p);
+TextAction NdiSourceSetter(EditorPlugin* p);
+TextGetter ReceiveTextGetter(EditorPlugin* p, ReceiveText which);
 // The host field reads a pasted srt:// address into host, stream id,
 // passphrase, "Receive SRT port" and "Receive SRT latency".
-TextAction ReceiveTextSetter(Osmivane* p, ReceiveText which);
-PairGetter ReceiveListenPair(Osmivane* p);
-IntGetter TrackGetter(Osmivane* p);
-IntAction TrackSetter(Osmivane* p);
+TextAction ReceiveTextSetter(EditorPlugin* p, ReceiveText which);
+PairGetter ReceiveListenPair(EditorPlugin* p);
+IntGetter TrackGetter(EditorPlugin* p);
+IntAction TrackSetter(EditorPlugin* p);
 
 // ---- send panel
-StateLineGetter NdiSendStateLine(Osmivane* p);
-StateLineGetter SrtSendStateLine(Osmivane* p);
-FeedNameGetter FeedNameBinding(Osmivane* p);
-TextGetter PcmFormatText(Osmivane* p);
-TextGetter AacChannelNote(Osmivane* p);
-CountGetter NdiSendDropoutCount(Osmivane* p);
-Action NdiSendDropoutReset(Osmivane* p);
-CountGetter SrtSendDropoutCount(Osmivane* p);
-Action SrtSendDropoutReset(Osmivane* p);
-PeaksGetter NdiSendPeaks(Osmivane* p);
-PeaksGetter SrtSendPeaks(Osmivane* p);
+StateLineGetter NdiSendStateLine(EditorPlugin* p);
+StateLineGetter SrtSendStateLine(EditorPlugin* p);
+FeedNameGetter FeedNameBinding(EditorPlugin* p);
+TextGetter PcmFormatText(EditorPlugin* p);
+TextGetter AacChannelNote(EditorPlugin* p);
+CountGetter NdiSendDropoutCount(EditorPlugin* p);
+Action NdiSendDropoutReset(EditorPlugin* p);
+CountGetter SrtSendDropoutCount(EditorPlugin* p);
+Action SrtSendDropoutReset(EditorPlugin* p);
+PeaksGetter NdiSendPeaks(EditorPlugin* p);
+PeaksGetter SrtSendPeaks(EditorPlugin* p);
 // The column is switched off and "Bypass" is not on.
-FlagGetter NdiSectionShade(Osmivane* p);
-FlagGetter SrtSectionShade(Osmivane* p);
-TextGetter SendTextGetter(Osmivane* p, SendText which);
+FlagGetter NdiSectionShade(EditorPlugin* p);
+FlagGetter SrtSectionShade(EditorPlugin* p);
+TextGetter SendTextGetter(EditorPlugin* p, SendText which);
 // The host field reads a pasted srt:// address, with "SRT port" and
 // "SRT latency".
-TextAction SendTextSetter(Osmivane* p, SendText which);
-PairGetter SendListenPair(Osmivane* p);
+TextAction SendTextSetter(EditorPlugin* p, SendText which);
+PairGetter SendListenPair(EditorPlugin* p);
 
 // ---- listen rows, passphrase fields, parameter fields
-TextGetter ListenAddressText(Osmivane* p, int portParamIdx);
-ListenItemsGetter ListenAddressItems(Osmivane* p);
+TextGetter ListenAddressText(EditorPlugin* p, int portParamIdx);
+ListenItemsGetter ListenAddressItems(EditorPlugin* p);
 // The caller's srt:// address for the listen row: address, port, pair.
-TextGetter CallerUrlText(Osmivane* p, int portParamIdx, PairGetter pair);
-TextGetter ListenAddressGetter(Osmivane* p);
-TextAction ListenAddressSetter(Osmivane* p);
-FlagGetter PassphraseShown(Osmivane* p);
-FlagAction ShowPassphrase(Osmivane* p);
+TextGetter CallerUrlText(EditorPlugin* p, int portParamIdx, PairGetter pair);
+TextGetter ListenAddressGetter(EditorPlugin* p);
+TextAction ListenAddressSetter(EditorPlugin* p);
+FlagGetter PassphraseShown(EditorPlugin* p);
+FlagAction ShowPassphrase(EditorPlugin* p);
 // The parameter's display text without its unit.
-TextGetter ParamTextGetter(Osmivane* p, int paramIdx);
+TextGetter ParamTextGetter(EditorPlugin* p, int paramIdx);
 // A typed number within the parameter's range, sent as one host gesture;
 // text without a number changes nothing.
-TextAction ParamTextSetter(Osmivane* p, int paramIdx);
+TextAction ParamTextSetter(EditorPlugin* p, int paramIdx);
 
 }  // namespace bindings
 }  // namespace osmivane

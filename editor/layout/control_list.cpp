@@ -7,7 +7,7 @@
 #include <memory>
 #include <typeinfo>
 
-#include "plugin/osmivane.h"
+#include "plugin/editor_plugin.h"
 
 namespace osmivane {
 
@@ -55,9 +55,6 @@ std::string FormatControlList(const std::vector<ControlEntry>& entries) {
   return out;
 }
 
-std::string Osmivane::DescribeEditorControls() const {
-  const iplug::IGraphics* g = GetUI();
-  return g ? FormatControlList(ListControls(*g)) : std::string();
-}
+std::string editor::DescribeEditorControls(const iplug::IGraphics& g) { return FormatControlList(ListControls(g)); }
 
 }  // namespace osmivane

@@ -16,12 +16,13 @@
 #include "editor/controls/shade_control.h"
 #include "editor/corner_scale_control.h"
 #include "editor/layout/editor_styles.h"
+#include "editor/layout/layout_stream_panel.h"
 #include "editor/layout/stream_panel_builders.h"
 #include "editor/preset_bar_bindings.h"
 #include "platform/graphics/kit/ipanel_control.h"
 #include "platform/graphics/kit/isvg_control.h"
 #include "platform/graphics/kit/itext_control.h"
-#include "plugin/osmivane.h"
+#include "plugin/editor_plugin.h"
 #include "plugin/plugin_identity.h"
 
 namespace osmivane {
@@ -36,7 +37,7 @@ namespace {
 constexpr float kTitleLeft = 28.0f;
 constexpr float kTitleRight = 373.0f;
 
-void AddHeader(Osmivane* p, iplug::IGraphics* g, const editor_style::FrameStyles& s, const iplug::IColor& accent) {
+void AddHeader(EditorPlugin* p, iplug::IGraphics* g, const editor_style::FrameStyles& s, const iplug::IColor& accent) {
   g->AttachControl(new sp::SegmentControl({570, 49, 736, 75}, kMode, {"SEND", "RECEIVE"}, {74, 86}, s.smallLabel,
                                           accent));
   AddLabel(g, {382, 54, 458, 68}, "CHANNELS", s.headerLabel);
@@ -44,13 +45,12 @@ void AddHeader(Osmivane* p, iplug::IGraphics* g, const editor_style::FrameStyles
                                            b::ChannelsShown(p), b::ChannelsEntries(p),
                                            b::ChannelsSetter(p)));
   g->AttachControl(new sp::ShadeControl({380, 47, 738, 77}, b::BypassShade(p)));
-  g->AttachControl(new iplug::ITextControl({kTitleLeft, 48, kTitleRight, 82}, p->TitleText().c_str(), s.title),
-                   kTitleTag);
+  g->AttachControl(new iplug::ITextControl({kTitleLeft, 48, kTitleRight, 82}, b::TitleText(p), s.title), kTitleTag);
   g->AttachControl(new PillToggleControl({746, 47, 852, 77}, kBypass, "ACTIVE", "BYPASSED", s.smallLabel, 1.0f,
                                          accent, true));
 }
 
-SettingsMenuCallbacks SettingsCallbacks(Osmivane* p, iplug::IGraphics* g,
+SettingsMenuCallbacks SettingsCallbacks(EditorPlugin* p, iplug::IGraphics* g,
                                         quorvellan::controls::UpdatePillControl* notice) {
   SettingsMenuCallbacks c;
   c.getScale = b::EditorScaleGetter(p);
@@ -82,36 +82,35 @@ void AddLogo(iplug::IGraphics* g, const editor_style::FrameStyles& s) {
 
 }  // namespace
 
-void Osmivane::LayoutEditor(iplug::IGraphics* g) {
+void editor::LayoutEditor(EditorPlugin& plugin, iplug::IGraphics* g) {
+  EditorPlugin* p = &plugin;
   g->LoadFont(editor_style::kRegular, "Roboto-Regular.ttf");
   g->LoadFont(editor_style::kCondensedBold, "RobotoCondensed-Bold.ttf");
   g->SetLayoutOnResize(false);
-  const iplug::IColor accent = AccentColor(255);
+  const iplug::IColor accent = p->AccentColor(255);
   const editor_style::FrameStyles s;
   g->AttachPanelBackground(editor_style::kWindowBackground);
   g->EnableMouseOver(true);
   g->AttachControl(new iplug::IPanelControl({14, 96, 866, 508}, editor_style::kBodyCard));
-  LayoutStreamPanel(g);
-  AddHeader(this, g, s, accent);
+  LayoutStreamPanel(plugin, g);
+  AddHeader(p, g, s, accent);
   // The update notice is made first, since the settings menu's update items
   // reach the check through it, but attached after the menu's holder (hidden,
   // no mouse); the menu opens from the preset bar's button.
   quorvellan::controls::UpdatePillControl::Style pillStyle;
   pillStyle.text = s.smallLabel;
-  auto* notice = new quorvellan::controls::UpdatePillControl({212, 47, 372, 77}, pillStyle, Updates(),
-                                                             b::TitleRectHook(this, kTitleRight, kTitleLeft));
-  auto* holder = new SettingsMenuControl(SettingsCallbacks(this, g, notice), kVersionText);
+  auto* notice = new quorvellan::controls::UpdatePillControl({212, 47, 372, 77}, pillStyle, p->Updates(),
+                                                             b::TitleRectHook(g, kTitleRight, kTitleLeft));
+  auto* holder = new SettingsMenuControl(SettingsCallbacks(p, g, notice), kVersionText);
   holder->Hide(true);
   holder->SetIgnoreMouse(true);
   g->AttachControl(holder);
   g->AttachControl(notice);
-  g->AttachControl(new quorvellan::controls::PresetBarControl({0, 0, 880, 32}, PresetBarStyle(s), PresetBarBindings(*this),
+  g->AttachControl(new quorvellan::controls::PresetBarControl({0, 0, 880, 32}, PresetBarStyle(s), PresetBarBindings(plugin),
                                                               b::SettingsMenuOpener(holder)));
   AddLogo(g, s);
-  g->AttachControl(new iplug::ITextControl({300, 527, 852, 543}, "", s.info), kInfoLineTag);
+  g->AttachControl(new iplug::ITextControl({300, 527, 852, 543}, b::InfoLine(p), s.info), kInfoLineTag);
   g->AttachControl(new sp::AttributionControl({230, 527, 650, 543}, s.notice, s.link));
-  // The next idle pass writes the line into the new control, even unchanged.
-  mInfoLine.clear();
   g->AttachControl(new CornerScaleControl({866, 548, 878, 560}));
 }
 

@@ -25,10 +25,11 @@
 #include "editor/controls/segment_control.h"
 #include "editor/controls/shade_control.h"
 #include "editor/layout/editor_styles.h"
+#include "editor/layout/layout_stream_panel.h"
 #include "editor/layout/stream_panel_builders.h"
 #include "platform/graphics/kit/icaption_control.h"
 #include "platform/graphics/kit/ipanel_control.h"
-#include "plugin/osmivane.h"
+#include "plugin/editor_plugin.h"
 
 namespace osmivane {
 
@@ -47,8 +48,18 @@ struct Tree {
   editor_style::BodyStyles s;
   IColor accent;
   iplug::IGraphics* g() const { return c.g; }
-  Osmivane* p() const { return c.plugin; }
+  EditorPlugin* p() const { return c.plugin; }
 };
+
+// The LISTENING ON row at y: the address menu and its copy button.
+void AddListenAddressRow(EditorPlugin* p, iplug::IGraphics* g, const IText& textStyle, const IText& buttonStyle,
+                         float y, int portParamIdx, b::PairGetter pair) {
+  g->AttachControl(new sp::ListenAddressControl({396, y + 32, 612, y + 58}, textStyle,
+                                                b::ListenAddressText(p, portParamIdx), b::ListenAddressItems(p),
+                                                b::ListenAddressGetter(p), b::ListenAddressSetter(p)));
+  g->AttachControl(new sp::CopyButtonControl({566, y + 10, 612, y + 30}, buttonStyle,
+                                             b::CallerUrlText(p, portParamIdx, std::move(pair))));
+}
 
 void AddNote(const Tree& t, const IRECT& r, const IText& style, b::TextGetter getter) {
   t.g()->AttachControl(new sp::NoteControl(r, style, std::move(getter)));
@@ -93,7 +104,7 @@ void BuildSrtSourceGroup(const Tree& t, bool listener) {
   AddCallerListenerSegment(t, {396, 164, 562, 190}, kReceiveSrtMode);
   if (listener) {
     AddLabel(t.g(), {396, 204, 612, 218}, "LISTENING ON", t.s.label);
-    t.p()->AddListenAddressRow(t.g(), t.s.picker, t.s.button, 188, kReceiveSrtPort, b::ReceiveListenPair(t.p()));
+    AddListenAddressRow(t.p(), t.g(), t.s.picker, t.s.button, 188, kReceiveSrtPort, b::ReceiveListenPair(t.p()));
   } else {
     AddLabel(t.g(), {396, 204, 612, 218}, "HOST", t.s.label);
     AddReceiveTextField(t.c, {396, 220, 612, 246}, b::ReceiveText::kHost, false);
@@ -115,7 +126,7 @@ void BuildSrtSourceGroup(const Tree& t, bool listener) {
 
 void BuildReceiveTree(const Tree& t, int receiveFrom, int receiveSrtMode) {
   iplug::IGraphics* g = t.g();
-  Osmivane* p = t.p();
+  EditorPlugin* p = t.p();
   AddLabel(g, {28, 110, 200, 134}, receiveFrom == 0 ? "NDI\u00AE" : "SRT", t.s.heading);
   g->AttachControl(new sp::SegmentControl({230, 109, 366, 133}, kReceiveFrom, {"NDI\u00AE", "SRT"}, {62, 62},
                                           t.s.pill, t.accent));
@@ -152,9 +163,9 @@ void BuildCodecGroup(const Tree& t, int codec) {
   g->AttachControl(new iplug::ICaptionControl({578, 480, 682, 494}, kSrtBitrate, t.s.caption, {0, 0, 0, 0}, true));
 }
 
-void BuildSendTree(Tree& t, std::atomic<int>& builtSrtMode, std::atomic<int>& builtSrtCodec) {
+void BuildSendTree(Tree& t) {
   iplug::IGraphics* g = t.g();
-  Osmivane* p = t.p();
+  EditorPlugin* p = t.p();
   // NDI column.
   AddStateAndDropouts(t, 28, 366, b::NdiSendStateLine(p), b::NdiSendDropoutCount(p), b::NdiSendDropoutReset(p));
   g->AttachControl(new sp::FeedNameControl({28, 214, 366, 332}, t.s.label, t.s.field, t.s.note, b::FeedNameBinding(p)));
@@ -167,8 +178,7 @@ void BuildSendTree(Tree& t, std::atomic<int>& builtSrtMode, std::atomic<int>& bu
   // The keys of this tree, read once so the tree and its keys agree.
   const int srtMode = p->IntValue(kSrtMode);
   const int codec = p->IntValue(kSrtCodec);
-  builtSrtMode.store(srtMode);
-  builtSrtCodec.store(codec);
+  p->SetBuiltSendKeys(srtMode, codec);
   // SRT column.
   AddStateAndDropouts(t, 396, 852, b::SrtSendStateLine(p), b::SrtSendDropoutCount(p), b::SrtSendDropoutReset(p));
   AddLabel(g, {396, 214, 520, 228}, "MODE", t.s.label);
@@ -178,7 +188,7 @@ void BuildSendTree(Tree& t, std::atomic<int>& builtSrtMode, std::atomic<int>& bu
                                           t.accent));
   if (srtMode == 1) {
     AddLabel(g, {396, 270, 612, 284}, "LISTENING ON", t.s.label);
-    p->AddListenAddressRow(g, t.s.picker, t.s.button, 254, kSrtPort, b::SendListenPair(p));
+    AddListenAddressRow(p, g, t.s.picker, t.s.button, 254, kSrtPort, b::SendListenPair(p));
   } else {
     AddLabel(g, {396, 270, 612, 284}, "HOST", t.s.label);
     AddSendTextField(t.c, {396, 286, 612, 312}, b::SendText::kHost, false);
@@ -204,36 +214,26 @@ void BuildSendTree(Tree& t, std::atomic<int>& builtSrtMode, std::atomic<int>& bu
 
 }  // namespace
 
-void Osmivane::LayoutStreamPanel(iplug::IGraphics* g) {
-  const IColor accent = AccentColor(255);
-  Tree t{{g, this, editor_style::KnobStyle(accent), editor_style::kKnobRing, {}, {}, {}, {}, {}}, {}, accent};
+void LayoutStreamPanel(EditorPlugin& plugin, iplug::IGraphics* g) {
+  EditorPlugin* p = &plugin;
+  const IColor accent = p->AccentColor(255);
+  Tree t{{g, p, editor_style::KnobStyle(accent), editor_style::kKnobRing, {}, {}, {}, {}, {}}, {}, accent};
   t.c.knobName = t.s.knobName;
   t.c.caption = t.s.caption;
   t.c.captionEntry = t.s.captionEntry;
   t.c.field = t.s.field;
   t.c.fieldEntry = t.s.fieldEntry;
   g->AttachControl(new iplug::IPanelControl({380, 108, 381, 496}, editor_style::kDivider));
-  const int mode = IntValue(kMode);
-  mBuiltMode.store(mode);
+  const int mode = p->IntValue(kMode);
+  p->SetBuiltMode(mode);
   if (mode == 1) {
-    const int receiveFrom = IntValue(kReceiveFrom);
-    const int receiveSrtMode = IntValue(kReceiveSrtMode);
-    mBuiltReceiveFrom.store(receiveFrom);
-    mBuiltReceiveSrtMode.store(receiveSrtMode);
+    const int receiveFrom = p->IntValue(kReceiveFrom);
+    const int receiveSrtMode = p->IntValue(kReceiveSrtMode);
+    p->SetBuiltReceiveKeys(receiveFrom, receiveSrtMode);
     BuildReceiveTree(t, receiveFrom, receiveSrtMode);
   } else {
-    BuildSendTree(t, mBuiltSrtMode, mBuiltSrtCodec);
+    BuildSendTree(t);
   }
-}
-
-void Osmivane::AddListenAddressRow(iplug::IGraphics* g, const iplug::IText& textStyle, const iplug::IText& buttonStyle,
-                                   float y, int portParamIdx,
-                                   std::function<std::pair<std::string, std::string>()> pair) {
-  g->AttachControl(new sp::ListenAddressControl({396, y + 32, 612, y + 58}, textStyle,
-                                                b::ListenAddressText(this, portParamIdx), b::ListenAddressItems(this),
-                                                b::ListenAddressGetter(this), b::ListenAddressSetter(this)));
-  g->AttachControl(new sp::CopyButtonControl({566, y + 10, 612, y + 30}, buttonStyle,
-                                             b::CallerUrlText(this, portParamIdx, std::move(pair))));
 }
 
 }  // namespace osmivane

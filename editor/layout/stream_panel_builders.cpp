@@ -5,7 +5,7 @@
 #include "editor/controls/text_field_limits.h"
 #include "editor/controls/typed_caption_control.h"
 #include "platform/graphics/kit/itext_control.h"
-#include "plugin/osmivane.h"
+#include "plugin/editor_plugin.h"
 
 namespace osmivane {
 
@@ -35,7 +35,7 @@ int FieldLength(bool host, bool secret) {
 }  // namespace
 
 void AddReceiveTextField(const BuilderContext& c, const IRECT& r, bindings::ReceiveText which, bool secret) {
-  Osmivane* p = c.plugin;
+  EditorPlugin* p = c.plugin;
   c.g->AttachControl(new stream_panel::TextFieldControl(
       r, c.field, c.fieldEntry, bindings::ReceiveTextGetter(p, which), bindings::ReceiveTextSetter(p, which),
       FieldLength(which == bindings::ReceiveText::kHost, secret), secret,
@@ -43,7 +43,7 @@ void AddReceiveTextField(const BuilderContext& c, const IRECT& r, bindings::Rece
 }
 
 void AddSendTextField(const BuilderContext& c, const IRECT& r, bindings::SendText which, bool secret) {
-  Osmivane* p = c.plugin;
+  EditorPlugin* p = c.plugin;
   c.g->AttachControl(new stream_panel::TextFieldControl(
       r, c.field, c.fieldEntry, bindings::SendTextGetter(p, which), bindings::SendTextSetter(p, which),
       FieldLength(which == bindings::SendText::kHost, secret), secret,

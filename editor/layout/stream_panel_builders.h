@@ -12,12 +12,12 @@
 
 namespace osmivane {
 
-class Osmivane;
+class EditorPlugin;
 
 // What the field and knob builders share within one build.
 struct BuilderContext {
   iplug::IGraphics* g;
-  Osmivane* plugin;
+  EditorPlugin* plugin;
   iplug::IVStyle knobStyle;
   iplug::IColor ringColour;
   iplug::IText knobName;

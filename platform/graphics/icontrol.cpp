@@ -73,13 +73,6 @@ void IControl::Hide(bool hide) {
   }
 }
 
-void IControl::SetDisabled(bool disabled) {
-  if (disabled != mDisabled) {
-    mDisabled = disabled;
-    SetDirty(false);
-  }
-}
-
 void IControl::PromptUserInput(const IRECT& bounds) {
   const IParam* param = GetParam();
   if (!mGraphics || !param) return;

@@ -74,15 +74,11 @@ class IControl {
   int GetTag() const { return mTag; }
 
   void SetActionFunction(IActionFunction action) { mAction = std::move(action); }
-  const IActionFunction& GetActionFunction() const { return mAction; }
   const IText& GetText() const { return mText; }
-  void SetBlend(const IBlend& blend) { mBlend = blend; }
   const IBlend& GetBlend() const { return mBlend; }
 
   void Hide(bool hide);
   bool IsHidden() const { return mHide; }
-  void SetDisabled(bool disabled);
-  bool IsDisabled() const { return mDisabled; }
   void SetIgnoreMouse(bool ignore) { mIgnoreMouse = ignore; }
   bool GetIgnoreMouse() const { return mIgnoreMouse; }
   bool GetMouseIsOver() const { return mMouseIsOver; }
@@ -113,7 +109,6 @@ class IControl {
   bool mMouseIsOver = false;
   bool mIgnoreMouse = false;
   bool mHide = false;
-  bool mDisabled = false;
 };
 
 }  // namespace iplug

@@ -430,7 +430,7 @@ void IGraphics::SetScreenScale(float scale) {
 IControl* IGraphics::ControlAt(float x, float y) const {
   for (auto it = mControls.rbegin(); it != mControls.rend(); ++it) {
     IControl* c = it->get();
-    if (c->IsHidden() || c->IsDisabled() || c->GetIgnoreMouse()) continue;
+    if (c->IsHidden() || c->GetIgnoreMouse()) continue;
     if (c->IsHit(x, y)) return c;
   }
   return nullptr;

@@ -34,7 +34,6 @@ struct IRECT {
   constexpr bool Intersects(const IRECT& o) const { return L < o.R && o.L < R && T < o.B && o.T < B; }
   constexpr IRECT GetPadded(float p) const { return {L - p, T - p, R + p, B + p}; }
   constexpr IRECT GetScaled(float s) const { return {L * s, T * s, R * s, B * s}; }
-  constexpr IRECT GetTranslated(float x, float y) const { return {L + x, T + y, R + x, B + y}; }
   // The smallest rectangle holding both; an empty rectangle adds nothing.
   constexpr IRECT Union(const IRECT& o) const {
     if (Empty()) return o;

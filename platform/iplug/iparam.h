@@ -67,7 +67,6 @@ class IParam {
   double GetDefault(bool normalized = false) const { return normalized ? ToNormalized(mDefault) : mDefault; }
   double GetMin() const { return mMin; }
   double GetMax() const { return mMax; }
-  double GetStep() const { return mStep; }
   // Discrete steps across the range for the host: 0 for continuous doubles.
   int GetStepCount() const;
   int NDisplayTexts() const { return static_cast<int>(mDisplayTexts.size()); }

@@ -78,21 +78,14 @@ void IPlugVST3::EndInformHostOfParamChangeFromUI(int paramIdx) {
   if (HostEditSink* sink = mEditSink.load(std::memory_order_acquire)) sink->EndEdit(static_cast<uint32_t>(paramIdx));
 }
 
-void IPlugVST3::InformHostOfParamValuesChanged() {
-  if (HostEditSink* sink = mEditSink.load(std::memory_order_acquire)) sink->ParamValuesChanged();
-}
-
 ChannelContext IPlugVST3::GetChannelContext() const {
   std::lock_guard<std::mutex> lock(mChannelContextMutex);
   return mChannelContext;
 }
 
 void IPlugVST3::SetChannelContext(ChannelContext context) {
-  {
-    std::lock_guard<std::mutex> lock(mChannelContextMutex);
-    mChannelContext = std::move(context);
-  }
-  mChannelContextGeneration.fetch_add(1, std::memory_order_acq_rel);
+  std::lock_guard<std::mutex> lock(mChannelContextMutex);
+  mChannelContext = std::move(context);
 }
 
 void IPlugVST3::SetChannelConnections(int inputs, int outputs) {

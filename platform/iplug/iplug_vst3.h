@@ -40,10 +40,10 @@ using sample = double;
 
 class IGraphics;
 
-enum EParamSource { kReset, kHost, kPresetRecall, kUI, kDelegate, kRecompile, kUnknown };
+enum EParamSource { kHost, kPresetRecall, kUI, kUnknown };
 
 // VST3 result codes the plug-in's VST3 overrides return.
-enum : int32_t { kResultOk = 0, kResultTrue = 0, kResultFalse = 1, kInvalidArgument = 2 };
+enum : int32_t { kResultOk = 0, kInvalidArgument = 2 };
 
 // A preset operation a scripted host asks for by name, and how it went.
 enum class PresetCommand { kSave = 1, kSaveAs = 2, kLoad = 3, kDelete = 4 };
@@ -56,7 +56,6 @@ class HostEditSink {
   virtual void BeginEdit(uint32_t paramId) = 0;
   virtual void PerformEdit(uint32_t paramId, double normalized) = 0;
   virtual void EndEdit(uint32_t paramId) = 0;
-  virtual void ParamValuesChanged() = 0;
 };
 
 class IPlugVST3 {
@@ -110,8 +109,6 @@ class IPlugVST3 {
   // and tells the host the new value.
   void SendParameterValueFromUI(int paramIdx, double normalizedValue);
   void EndInformHostOfParamChangeFromUI(int paramIdx);
-  // Tells the host that many values changed at once (state or preset load).
-  void InformHostOfParamValuesChanged();
 
   // ---- processor state (any thread reads)
   double GetSampleRate() const { return mSampleRate.load(std::memory_order_relaxed); }
@@ -123,8 +120,6 @@ class IPlugVST3 {
   int GetLatency() const { return mConfig.latency; }
   // The host's channel context (track name, index and colour); a copy.
   ChannelContext GetChannelContext() const;
-  // Counts the channel-context updates the host sent.
-  uint64_t ChannelContextGeneration() const { return mChannelContextGeneration.load(std::memory_order_acquire); }
 
   const Config& GetConfig() const { return mConfig; }
 
@@ -171,7 +166,6 @@ class IPlugVST3 {
   std::atomic<HostEditSink*> mEditSink{nullptr};
   mutable std::mutex mChannelContextMutex;
   ChannelContext mChannelContext;
-  std::atomic<uint64_t> mChannelContextGeneration{0};
 };
 
 // Text conversion at the VST3 boundary.

@@ -54,7 +54,7 @@ Faults& Faults::Instance() {
   // Leaked on purpose: read by runtime threads that may outlive static destruction.
   static Faults* faults = [] {
     auto* f = new Faults;
-    if (const char* env = std::getenv(OSMIVANE_NDI_ENV_FAULTS)) f->set_ = ParseFaults(env);
+    if (const char* env = std::getenv(OSMIVANE_NDI_ENV_FAULTS)) f->mSet = ParseFaults(env);
     return f;
   }();
   return *faults;
@@ -62,18 +62,18 @@ Faults& Faults::Instance() {
 
 void Faults::Set(std::string_view text) {
   FaultSet parsed = ParseFaults(text);
-  std::lock_guard lock(mutex_);
-  set_ = std::move(parsed);
+  std::lock_guard lock(mMutex);
+  mSet = std::move(parsed);
 }
 
 FaultSet Faults::Get() const {
-  std::lock_guard lock(mutex_);
-  return set_;
+  std::lock_guard lock(mMutex);
+  return mSet;
 }
 
 int Faults::DropEvery() const {
-  std::lock_guard lock(mutex_);
-  return set_.dropEvery;
+  std::lock_guard lock(mMutex);
+  return mSet.dropEvery;
 }
 
 }  // namespace osmivane::ndi_standin

@@ -58,8 +58,8 @@ class Faults {
   int DropEvery() const;
 
  private:
-  mutable std::mutex mutex_;
-  FaultSet set_;
+  mutable std::mutex mMutex;
+  FaultSet mSet;
 };
 
 }  // namespace osmivane::ndi_standin

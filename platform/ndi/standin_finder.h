@@ -26,13 +26,13 @@ class Finder {
   std::vector<std::string> Scan() const;  // sorted, fake names included
   void WaitForEvents(Clock::time_point deadline) const;
 
-  std::string folder_;
-  UniqueFd watch_;
-  bool scanned_ = false;
-  std::vector<std::string> seen_;
-  bool fakeNull_ = false;
-  std::vector<std::string> reported_;  // backs the descriptors
-  std::vector<NdiSourceDescriptor> descriptors_;
+  std::string mFolder;
+  UniqueFd mWatch;
+  bool mScanned = false;
+  std::vector<std::string> mSeen;
+  bool mFakeNull = false;
+  std::vector<std::string> mReported;  // backs the descriptors
+  std::vector<NdiSourceDescriptor> mDescriptors;
 };
 
 }  // namespace osmivane::ndi_standin

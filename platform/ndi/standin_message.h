@@ -36,32 +36,32 @@ class Message {
   Message() = default;
   // A message of its own buffer (the handshake's answer), freed with its last copy.
   static Message Own(std::vector<uint8_t> bytes);
-  Message(const Message& other) : buffer_(other.buffer_) {
-    if (buffer_ != nullptr) buffer_->refs.fetch_add(1, std::memory_order_relaxed);
+  Message(const Message& other) : mBuffer(other.mBuffer) {
+    if (mBuffer != nullptr) mBuffer->refs.fetch_add(1, std::memory_order_relaxed);
   }
-  Message(Message&& other) noexcept : buffer_(std::exchange(other.buffer_, nullptr)) {}
+  Message(Message&& other) noexcept : mBuffer(std::exchange(other.mBuffer, nullptr)) {}
   Message& operator=(Message other) noexcept {
-    std::swap(buffer_, other.buffer_);
+    std::swap(mBuffer, other.mBuffer);
     return *this;
   }
   ~Message() { Release(); }
 
-  explicit operator bool() const { return buffer_ != nullptr; }
-  const std::vector<uint8_t>& Bytes() const { return buffer_->bytes; }
+  explicit operator bool() const { return mBuffer != nullptr; }
+  const std::vector<uint8_t>& Bytes() const { return mBuffer->bytes; }
   void Reset() {
     Release();
-    buffer_ = nullptr;
+    mBuffer = nullptr;
   }
 
  private:
   friend class MessagePool;
-  explicit Message(MessageBuffer* counted) : buffer_(counted) {}
+  explicit Message(MessageBuffer* counted) : mBuffer(counted) {}
   void Release() {
-    if (buffer_ != nullptr && buffer_->refs.fetch_sub(1, std::memory_order_acq_rel) == 1 &&
-        !buffer_->pooled.load(std::memory_order_acquire))
-      delete buffer_;
+    if (mBuffer != nullptr && mBuffer->refs.fetch_sub(1, std::memory_order_acq_rel) == 1 &&
+        !mBuffer->pooled.load(std::memory_order_acquire))
+      delete mBuffer;
   }
-  MessageBuffer* buffer_ = nullptr;
+  MessageBuffer* mBuffer = nullptr;
 };
 
 class MessagePool {
@@ -77,10 +77,10 @@ class MessagePool {
   // Reuses the first free buffer; allocates only when none is free or the
   // buffer is smaller than size (a larger format than before).
   Message Acquire(size_t size, uint8_t*& data);
-  size_t Buffers() const { return buffers_.size(); }
+  size_t Buffers() const { return mBuffers.size(); }
 
  private:
-  std::vector<std::unique_ptr<MessageBuffer>> buffers_;
+  std::vector<std::unique_ptr<MessageBuffer>> mBuffers;
 };
 
 // At most `kCapacity` messages; pushing onto a full queue drops the oldest.
@@ -90,27 +90,27 @@ class MessageQueue {
   // True when the oldest message was dropped to make room.
   bool Push(Message message) {
     bool dropped = false;
-    if (count_ == kCapacity) {
+    if (mCount == kCapacity) {
       Pop();
       dropped = true;
     }
-    slots_[(head_ + count_) % kCapacity] = std::move(message);
-    count_ += 1;
+    mSlots[(mHead + mCount) % kCapacity] = std::move(message);
+    mCount += 1;
     return dropped;
   }
   Message Pop() {
-    Message front = std::move(slots_[head_]);
-    head_ = (head_ + 1) % kCapacity;
-    count_ -= 1;
+    Message front = std::move(mSlots[mHead]);
+    mHead = (mHead + 1) % kCapacity;
+    mCount -= 1;
     return front;
   }
-  bool Empty() const { return count_ == 0; }
-  size_t Size() const { return count_; }
+  bool Empty() const { return mCount == 0; }
+  size_t Size() const { return mCount; }
 
  private:
-  std::array<Message, kCapacity> slots_{};
-  size_t head_ = 0;
-  size_t count_ = 0;
+  std::array<Message, kCapacity> mSlots{};
+  size_t mHead = 0;
+  size_t mCount = 0;
 };
 
 }  // namespace osmivane::ndi_standin

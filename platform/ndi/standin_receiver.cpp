@@ -19,55 +19,55 @@ std::unique_ptr<Receiver> Receiver::Create(const std::string& sourceName, const 
   std::optional<std::string> folder = RegistryFolder();
   if (!folder) return nullptr;
   std::unique_ptr<Receiver> receiver(new Receiver);
-  receiver->wanted_ = sourceName;
-  receiver->receiverName_ = ValidName(receiverName) ? receiverName : "receiver";
-  receiver->thread_ = std::thread([r = receiver.get(), f = *folder] { r->Run(f); });
+  receiver->mWanted = sourceName;
+  receiver->mReceiverName = ValidName(receiverName) ? receiverName : "receiver";
+  receiver->mThread = std::thread([r = receiver.get(), f = *folder] { r->Run(f); });
   return receiver;
 }
 
 Receiver::~Receiver() {
-  stop_.store(true);
-  waker_.Wake();  // left raised: every later wait of the thread returns at once
-  if (thread_.joinable()) thread_.join();
+  mStop.store(true);
+  mWaker.Wake();  // left raised: every later wait of the thread returns at once
+  if (mThread.joinable()) mThread.join();
 }
 
-void Receiver::Pause(std::chrono::milliseconds time) const { SleepUntil(Clock::now() + time, waker_); }
+void Receiver::Pause(std::chrono::milliseconds time) const { SleepUntil(Clock::now() + time, mWaker); }
 
 bool Receiver::Handshake(int fd) {
-  const auto hello = EncodeHandshake(kHelloMagic, receiverName_);
-  if (WriteAll(fd, hello.data(), hello.size(), Clock::now() + kHandshakeTimeout, waker_) != IoResult::kOk)
+  const auto hello = EncodeHandshake(kHelloMagic, mReceiverName);
+  if (WriteAll(fd, hello.data(), hello.size(), Clock::now() + kHandshakeTimeout, mWaker) != IoResult::kOk)
     return false;
   const Clock::time_point deadline = Clock::now() + kHandshakeTimeout;
   uint8_t header[kHandshakeHeaderSize];
-  if (ReadExact(fd, header, sizeof header, deadline, waker_) != IoResult::kOk) return false;
+  if (ReadExact(fd, header, sizeof header, deadline, mWaker) != IoResult::kOk) return false;
   uint16_t nameBytes = 0;
   if (!ParseHandshakeHeader(header, sizeof header, kWelcomeMagic, nameBytes)) {
     Count(Stats::Instance().protocolErrors);
     return false;
   }
   std::string name(nameBytes, '\0');
-  if (ReadExact(fd, name.data(), name.size(), deadline, waker_) != IoResult::kOk) return false;
+  if (ReadExact(fd, name.data(), name.size(), deadline, mWaker) != IoResult::kOk) return false;
   // A reused port must not be mistaken for the source.
-  return name == wanted_;
+  return name == mWanted;
 }
 
 void Receiver::Queue(std::unique_ptr<Frame> frame) {
   Stats& stats = Stats::Instance();
   Count(stats.framesDelivered);
-  std::lock_guard lock(mutex_);
-  queue_.push_back(std::move(frame));
-  if (queue_.size() > kQueueLimit) {
-    queue_.pop_front();
+  std::lock_guard lock(mMutex);
+  mQueue.push_back(std::move(frame));
+  if (mQueue.size() > kQueueLimit) {
+    mQueue.pop_front();
     Count(stats.framesDropped);
   }
-  arrived_.notify_one();
+  mArrived.notify_one();
 }
 
 void Receiver::ReadMessages(int fd) {
   std::minstd_rand random(uint32_t(reinterpret_cast<uintptr_t>(this)));
-  while (!stop_.load()) {
+  while (!mStop.load()) {
     uint8_t bytes[kAudioHeaderSize];
-    if (ReadExact(fd, bytes, sizeof bytes, std::nullopt, waker_) != IoResult::kOk) return;
+    if (ReadExact(fd, bytes, sizeof bytes, std::nullopt, mWaker) != IoResult::kOk) return;
     auto frame = std::make_unique<Frame>();
     if (!ParseAudioHeader(bytes, sizeof bytes, frame->header)) {
       Count(Stats::Instance().protocolErrors);
@@ -75,8 +75,8 @@ void Receiver::ReadMessages(int fd) {
     }
     frame->metadata.resize(frame->header.metadataBytes);
     frame->data.resize(frame->header.dataBytes);
-    if (ReadExact(fd, frame->metadata.data(), frame->metadata.size(), std::nullopt, waker_) != IoResult::kOk ||
-        ReadExact(fd, frame->data.data(), frame->data.size(), std::nullopt, waker_) != IoResult::kOk)
+    if (ReadExact(fd, frame->metadata.data(), frame->metadata.size(), std::nullopt, mWaker) != IoResult::kOk ||
+        ReadExact(fd, frame->data.data(), frame->data.size(), std::nullopt, mWaker) != IoResult::kOk)
       return;
     if (!ValidMetadata(frame->metadata)) {
       Count(Stats::Instance().protocolErrors);
@@ -89,18 +89,18 @@ void Receiver::ReadMessages(int fd) {
 }
 
 void Receiver::Run(std::string folder) {
-  while (!stop_.load()) {
+  while (!mStop.load()) {
     if (int delay = Faults::Instance().Get().connectDelayMs; delay > 0) Pause(std::chrono::milliseconds(delay));
-    std::optional<RegistryEntry> entry = LookupSource(folder, wanted_);
+    std::optional<RegistryEntry> entry = LookupSource(folder, mWanted);
     if (!entry) {
       Pause(kLookupPause);
       continue;
     }
-    UniqueFd fd = ConnectToLoopback(entry->port, Clock::now() + kConnectTimeout, waker_);
+    UniqueFd fd = ConnectToLoopback(entry->port, Clock::now() + kConnectTimeout, mWaker);
     if (fd.Valid() && Handshake(fd.Get())) {
-      connections_.store(1);
+      mConnections.store(1);
       ReadMessages(fd.Get());
-      connections_.store(0);
+      mConnections.store(0);
     }
     fd.Reset();
     Pause(kLookupPause);
@@ -109,21 +109,21 @@ void Receiver::Run(std::string folder) {
 
 int32_t Receiver::Capture(NdiAudioFrameV3* audio, uint32_t timeoutMs) {
   if (Faults::Instance().Get().captureError) return kNdiFrameError;
-  std::unique_lock lock(mutex_);
-  bool got = arrived_.wait_for(lock, std::chrono::milliseconds(timeoutMs),
-                               [&] { return audio != nullptr && !queue_.empty(); });
+  std::unique_lock lock(mMutex);
+  bool got = mArrived.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                               [&] { return audio != nullptr && !mQueue.empty(); });
   if (!got) return kNdiFrameNone;
-  std::unique_ptr<Frame> frame = std::move(queue_.front());
-  queue_.pop_front();
+  std::unique_ptr<Frame> frame = std::move(mQueue.front());
+  mQueue.pop_front();
   const AudioHeader& h = frame->header;
   *audio = NdiAudioFrameV3{h.sampleRate, h.channels, h.samples, h.timecode, h.fourcc,
                            frame->data.empty() ? nullptr : frame->data.data(),
                            frame->data.empty() ? 0 : h.strideBytes,
                            frame->metadata.empty() ? nullptr : frame->metadata.c_str(), h.timestamp};
   if (audio->data != nullptr) {
-    handedOut_.emplace(audio->data, std::move(frame));
+    mHandedOut.emplace(audio->data, std::move(frame));
   } else {
-    handedOutEmpty_.push_back(std::move(frame));
+    mHandedOutEmpty.push_back(std::move(frame));
   }
   Count(Stats::Instance().framesCaptured);
   return kNdiFrameAudio;
@@ -135,14 +135,14 @@ void Receiver::Free(const NdiAudioFrameV3* audio) {
     Count(stats.misuse);
     return;
   }
-  std::lock_guard lock(mutex_);
+  std::lock_guard lock(mMutex);
   if (audio->data != nullptr) {
-    if (handedOut_.erase(audio->data) == 0) {
+    if (mHandedOut.erase(audio->data) == 0) {
       Count(stats.misuse);
       return;
     }
-  } else if (!handedOutEmpty_.empty()) {
-    handedOutEmpty_.pop_front();
+  } else if (!mHandedOutEmpty.empty()) {
+    mHandedOutEmpty.pop_front();
   } else {
     Count(stats.misuse);
     return;

@@ -6,7 +6,7 @@
 // goes away and comes back.
 //
 // Threads: the receiver thread writes the frame queue and the connection
-// count; Capture and Free run on the caller's thread. mutex_ guards the
+// count; Capture and Free run on the caller's thread. mMutex guards the
 // queue and the frames handed out; the count is atomic.
 
 #include <atomic>
@@ -32,7 +32,7 @@ class Receiver {
 
   int32_t Capture(NdiAudioFrameV3* audio, uint32_t timeoutMs);
   void Free(const NdiAudioFrameV3* audio);
-  int32_t Connections() const { return connections_.load(); }
+  int32_t Connections() const { return mConnections.load(); }
 
   static constexpr size_t kQueueLimit = 32;
 
@@ -50,18 +50,18 @@ class Receiver {
   void Queue(std::unique_ptr<Frame> frame);
   void Pause(std::chrono::milliseconds time) const;
 
-  std::string wanted_;
-  std::string receiverName_;
-  Waker waker_;
-  std::atomic<bool> stop_{false};
-  std::atomic<int32_t> connections_{0};
-  std::thread thread_;
+  std::string mWanted;
+  std::string mReceiverName;
+  Waker mWaker;
+  std::atomic<bool> mStop{false};
+  std::atomic<int32_t> mConnections{0};
+  std::thread mThread;
 
-  std::mutex mutex_;
-  std::condition_variable arrived_;
-  std::deque<std::unique_ptr<Frame>> queue_;
-  std::map<const uint8_t*, std::unique_ptr<Frame>> handedOut_;  // frames with data, by data pointer
-  std::deque<std::unique_ptr<Frame>> handedOutEmpty_;           // frames without data
+  std::mutex mMutex;
+  std::condition_variable mArrived;
+  std::deque<std::unique_ptr<Frame>> mQueue;
+  std::map<const uint8_t*, std::unique_ptr<Frame>> mHandedOut;  // frames with data, by data pointer
+  std::deque<std::unique_ptr<Frame>> mHandedOutEmpty;           // frames without data
 };
 
 }  // namespace osmivane::ndi_standin

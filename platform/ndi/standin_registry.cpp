@@ -184,7 +184,7 @@ std::optional<SourceClaim> SourceClaim::Claim(const std::string& folder, const R
 
 SourceClaim::~SourceClaim() {
   // Unlink while still holding the lock, so nobody sees the entry unlocked.
-  if (lock_.Valid()) unlink(path_.c_str());
+  if (mLock.Valid()) unlink(mPath.c_str());
 }
 
 std::optional<RegistryEntry> LookupSource(const std::string& folder, std::string_view fullName) {

@@ -57,9 +57,9 @@ class SourceClaim {
   ~SourceClaim();
 
  private:
-  SourceClaim(std::string path, UniqueFd lock) : path_(std::move(path)), lock_(std::move(lock)) {}
-  std::string path_;
-  UniqueFd lock_;
+  SourceClaim(std::string path, UniqueFd lock) : mPath(std::move(path)), mLock(std::move(lock)) {}
+  std::string mPath;
+  UniqueFd mLock;
 };
 
 // The live entry of a full name.

@@ -30,24 +30,24 @@ std::unique_ptr<Sender> Sender::Create(const std::string& name) {
   std::optional<std::string> folder = RegistryFolder();
   if (!folder) return nullptr;
   std::unique_ptr<Sender> sender(new Sender);
-  sender->fullName_ = FullSourceName(name);
-  if (!ValidName(sender->fullName_)) return nullptr;
+  sender->mFullName = FullSourceName(name);
+  if (!ValidName(sender->mFullName)) return nullptr;
   uint16_t port = 0;
-  sender->listener_ = ListenOnLoopback(port);
-  if (!sender->listener_.Valid()) return nullptr;
-  RegistryEntry entry{sender->fullName_, port, int32_t(getpid())};
-  sender->claim_ = SourceClaim::Claim(*folder, entry, Faults::Instance().Get().linkDelayMs);
-  if (!sender->claim_) return nullptr;
-  sender->descriptor_ = {sender->fullName_.c_str(), nullptr};
-  sender->thread_ = std::thread([s = sender.get()] { s->Run(); });
+  sender->mListener = ListenOnLoopback(port);
+  if (!sender->mListener.Valid()) return nullptr;
+  RegistryEntry entry{sender->mFullName, port, int32_t(getpid())};
+  sender->mClaim = SourceClaim::Claim(*folder, entry, Faults::Instance().Get().linkDelayMs);
+  if (!sender->mClaim) return nullptr;
+  sender->mDescriptor = {sender->mFullName.c_str(), nullptr};
+  sender->mThread = std::thread([s = sender.get()] { s->Run(); });
   return sender;
 }
 
 Sender::~Sender() {
-  claim_.reset();  // the source leaves the registry first
-  stop_.store(true);
-  waker_.Wake();
-  if (thread_.joinable()) thread_.join();
+  mClaim.reset();  // the source leaves the registry first
+  mStop.store(true);
+  mWaker.Wake();
+  if (mThread.joinable()) mThread.join();
 }
 
 std::optional<Message> Sender::BuildMessage(const NdiAudioFrameV3& frame) {
@@ -74,14 +74,14 @@ std::optional<Message> Sender::BuildMessage(const NdiAudioFrameV3& frame) {
   }
   header.metadataBytes = uint32_t(metadata.size());
   if (frame.timecode == kNdiTimecodeSynthesize) {
-    if (timecodeBase_ < 0) timecodeBase_ = NowIn100ns();
-    header.timecode = frame.sampleRate > 0 ? timecodeBase_ + samplesSent_ * 10000000 / frame.sampleRate : timecodeBase_;
+    if (mTimecodeBase < 0) mTimecodeBase = NowIn100ns();
+    header.timecode = frame.sampleRate > 0 ? mTimecodeBase + mSamplesSent * 10000000 / frame.sampleRate : mTimecodeBase;
   } else {
     header.timecode = frame.timecode;
   }
-  samplesSent_ += frame.samples;
+  mSamplesSent += frame.samples;
   uint8_t* bytes = nullptr;
-  Message message = pool_.Acquire(kAudioHeaderSize + metadata.size() + header.dataBytes, bytes);
+  Message message = mPool.Acquire(kAudioHeaderSize + metadata.size() + header.dataBytes, bytes);
   const auto encoded = EncodeAudioHeader(header);
   std::memcpy(bytes, encoded.data(), encoded.size());
   if (!metadata.empty()) std::memcpy(bytes + kAudioHeaderSize, metadata.data(), metadata.size());
@@ -95,38 +95,38 @@ void Sender::SendAudio(const NdiAudioFrameV3& frame) {
   Stats& stats = Stats::Instance();
   const int dropEvery = Faults::Instance().DropEvery();
   {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(mMutex);
     std::optional<Message> message = BuildMessage(frame);
     if (!message) {
       Count(stats.misuse);
       return;
     }
-    framesSeen_ += 1;
+    mFramesSeen += 1;
     Count(stats.framesSent);
-    if (dropEvery > 0 && framesSeen_ % dropEvery == 0) {
+    if (dropEvery > 0 && mFramesSeen % dropEvery == 0) {
       Count(stats.framesDropped);
       return;
     }
     const Clock::time_point now = Clock::now();
-    for (auto& connection : connections_) {
+    for (auto& connection : mConnections) {
       if (!connection->welcomed) continue;
       if (connection->queue.Push(*message)) Count(stats.framesDropped);
       if (connection->queue.Size() == kQueueLimit && !connection->fullSince) connection->fullSince = now;
     }
   }
-  waker_.Wake();
+  mWaker.Wake();
 }
 
 int32_t Sender::Connections(uint32_t timeoutMs) {
-  std::unique_lock lock(mutex_);
+  std::unique_lock lock(mMutex);
   if (timeoutMs > 0)
-    connectionsChanged_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return welcomedCount_ > 0; });
-  return welcomedCount_;
+    mConnectionsChanged.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return mWelcomedCount > 0; });
+  return mWelcomedCount;
 }
 
 void Sender::Accept() {
   for (;;) {
-    int fd = accept4(listener_.Get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    int fd = accept4(mListener.Get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
     if (fd < 0) return;
     // A modest, fixed send buffer: a receiver that stops reading shows as a
     // full queue within a second, not after megabytes of autotuned buffer.
@@ -137,9 +137,9 @@ void Sender::Accept() {
     connection->helloDeadline = Clock::now() + kHelloTimeout;
     std::shared_ptr<Connection> reclaimed;
     {
-      std::lock_guard lock(mutex_);
-      if (connections_.size() >= kMaxConnections) reclaimed = SlotToReclaim();
-      if (connections_.size() < kMaxConnections || reclaimed) connections_.push_back(std::move(connection));
+      std::lock_guard lock(mMutex);
+      if (mConnections.size() >= kMaxConnections) reclaimed = SlotToReclaim();
+      if (mConnections.size() < kMaxConnections || reclaimed) mConnections.push_back(std::move(connection));
     }
     if (reclaimed) Drop(reclaimed);  // the I/O thread's own list still holds it until the next poll
   }
@@ -147,7 +147,7 @@ void Sender::Accept() {
 
 std::shared_ptr<Sender::Connection> Sender::SlotToReclaim() const {
   std::shared_ptr<Connection> oldestHello, longestStalled;
-  for (const auto& connection : connections_) {
+  for (const auto& connection : mConnections) {
     if (!connection->welcomed) {
       if (!oldestHello || connection->helloDeadline < oldestHello->helloDeadline) oldestHello = connection;
     } else if (connection->fullSince && (!longestStalled || *connection->fullSince < *longestStalled->fullSince)) {
@@ -158,7 +158,7 @@ std::shared_ptr<Sender::Connection> Sender::SlotToReclaim() const {
 }
 
 bool Sender::PeerHasRoom(const std::string& peer) const {
-  const auto same = std::count_if(connections_.begin(), connections_.end(), [&](const auto& connection) {
+  const auto same = std::count_if(mConnections.begin(), mConnections.end(), [&](const auto& connection) {
     return connection->welcomed && connection->peer == peer;
   });
   return size_t(same) < kMaxPerPeer;
@@ -168,7 +168,7 @@ void Sender::DropSilent(const std::vector<std::shared_ptr<Connection>>& polled, 
   for (const auto& connection : polled) {
     bool stalled = false;
     {
-      std::lock_guard lock(mutex_);
+      std::lock_guard lock(mMutex);
       stalled = connection->fullSince && now - *connection->fullSince > kStallLimit;
     }
     if (stalled || (!connection->helloDone && now > connection->helloDeadline)) Drop(connection);
@@ -202,21 +202,21 @@ bool Sender::ReadFrom(Connection& connection) {
     }
     connection.helloDone = true;
     if (Faults::Instance().Get().noHandshake) continue;  // accepted, never answered
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(mMutex);
     if (connection.dropped || !PeerHasRoom(std::string(name))) return false;
-    connection.current = Message::Own(EncodeHandshake(kWelcomeMagic, fullName_));
+    connection.current = Message::Own(EncodeHandshake(kWelcomeMagic, mFullName));
     connection.offset = 0;
     connection.peer = std::string(name);
     connection.welcomed = true;
-    welcomedCount_ += 1;
-    connectionsChanged_.notify_all();
+    mWelcomedCount += 1;
+    mConnectionsChanged.notify_all();
   }
 }
 
 bool Sender::WriteTo(Connection& connection) {
   for (;;) {
     if (!connection.current) {
-      std::lock_guard lock(mutex_);
+      std::lock_guard lock(mMutex);
       if (connection.queue.Empty()) return true;
       connection.current = connection.queue.Pop();
       connection.fullSince.reset();  // it reads again
@@ -232,23 +232,23 @@ bool Sender::WriteTo(Connection& connection) {
 }
 
 void Sender::Drop(const std::shared_ptr<Connection>& connection) {
-  std::lock_guard lock(mutex_);
-  const auto at = std::find(connections_.begin(), connections_.end(), connection);
-  if (at == connections_.end()) return;  // already dropped
+  std::lock_guard lock(mMutex);
+  const auto at = std::find(mConnections.begin(), mConnections.end(), connection);
+  if (at == mConnections.end()) return;  // already dropped
   connection->dropped = true;
-  if (connection->welcomed) welcomedCount_ -= 1;
-  connections_.erase(at);
-  connectionsChanged_.notify_all();
+  if (connection->welcomed) mWelcomedCount -= 1;
+  mConnections.erase(at);
+  mConnectionsChanged.notify_all();
 }
 
 void Sender::Run() {
   std::vector<pollfd> fds;
   std::vector<std::shared_ptr<Connection>> polled;
-  while (!stop_.load()) {
-    fds.assign({{waker_.Fd(), POLLIN, 0}, {listener_.Get(), POLLIN, 0}});
+  while (!mStop.load()) {
+    fds.assign({{mWaker.Fd(), POLLIN, 0}, {mListener.Get(), POLLIN, 0}});
     {
-      std::lock_guard lock(mutex_);
-      polled = connections_;
+      std::lock_guard lock(mMutex);
+      polled = mConnections;
       for (auto& connection : polled) {
         bool pending = static_cast<bool>(connection->current) || !connection->queue.Empty();
         fds.push_back({connection->fd.Get(), short(POLLIN | (pending ? POLLOUT : 0)), 0});
@@ -256,7 +256,7 @@ void Sender::Run() {
     }
     int n = poll(fds.data(), fds.size(), 200);
     if (n < 0 && errno != EINTR) break;
-    if (fds[0].revents != 0) waker_.Drain();
+    if (fds[0].revents != 0) mWaker.Drain();
     if (fds[1].revents != 0) Accept();
     const Clock::time_point now = Clock::now();
     for (size_t i = 0; i < polled.size(); ++i) {
@@ -269,9 +269,9 @@ void Sender::Run() {
     }
     DropSilent(polled, now);
   }
-  std::lock_guard lock(mutex_);
-  connections_.clear();
-  welcomedCount_ = 0;
+  std::lock_guard lock(mMutex);
+  mConnections.clear();
+  mWelcomedCount = 0;
 }
 
 }  // namespace osmivane::ndi_standin

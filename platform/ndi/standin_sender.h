@@ -3,10 +3,10 @@
 // listener on 127.0.0.1 served by one I/O thread.
 //
 // Threads: SendAudio runs on the caller's thread (the plug-in's paced sender
-// thread) and only copies the frame and queues it under mutex_: it never
+// thread) and only copies the frame and queues it under mMutex: it never
 // waits for the network, and after the first frame it allocates nothing
 // while receivers keep up (the message buffers and queues are reused). The I/O thread owns the sockets, accepts, answers
-// hellos and writes queued messages. mutex_ guards the connection list and
+// hellos and writes queued messages. mMutex guards the connection list and
 // each connection's queue and welcomed flag; the I/O thread changes the list
 // only under it, and does its socket calls outside it on a shared_ptr copy.
 //
@@ -40,7 +40,7 @@ class Sender {
   static std::unique_ptr<Sender> Create(const std::string& name);
   ~Sender();
 
-  const NdiSourceDescriptor* SourceName() const { return &descriptor_; }
+  const NdiSourceDescriptor* SourceName() const { return &mDescriptor; }
   // Copies and queues the frame; never blocks on the network.
   void SendAudio(const NdiAudioFrameV3& frame);
   int32_t Connections(uint32_t timeoutMs);
@@ -59,11 +59,11 @@ class Sender {
     Message current;             // I/O thread only: the message being written
     size_t offset = 0;           // I/O thread only
     bool helloDone = false;      // I/O thread only
-    bool welcomed = false;                  // under mutex_
-    bool dropped = false;                   // under mutex_: out of the list, closed once unreferenced
-    std::string peer;                       // under mutex_: the receiver's name, once welcomed
-    std::optional<Clock::time_point> fullSince;  // under mutex_: since when the queue is full
-    MessageQueue<kQueueLimit> queue;        // under mutex_
+    bool welcomed = false;                  // under mMutex
+    bool dropped = false;                   // under mMutex: out of the list, closed once unreferenced
+    std::string peer;                       // under mMutex: the receiver's name, once welcomed
+    std::optional<Clock::time_point> fullSince;  // under mMutex: since when the queue is full
+    MessageQueue<kQueueLimit> queue;        // under mMutex
   };
 
   Sender() = default;
@@ -72,31 +72,31 @@ class Sender {
   bool ReadFrom(Connection& connection);
   bool WriteTo(Connection& connection);
   void Drop(const std::shared_ptr<Connection>& connection);
-  // A connection whose slot a newcomer may take; null when none. Under mutex_.
+  // A connection whose slot a newcomer may take; null when none. Under mMutex.
   std::shared_ptr<Connection> SlotToReclaim() const;
-  // Whether the receiver name may take one more slot. Under mutex_.
+  // Whether the receiver name may take one more slot. Under mMutex.
   bool PeerHasRoom(const std::string& peer) const;
   // Drops the connections that stalled past kStallLimit or never completed their hello.
   void DropSilent(const std::vector<std::shared_ptr<Connection>>& polled, Clock::time_point now);
-  // Encodes the frame into a pooled buffer; nothing when the frame is malformed. Under mutex_.
+  // Encodes the frame into a pooled buffer; nothing when the frame is malformed. Under mMutex.
   std::optional<Message> BuildMessage(const NdiAudioFrameV3& frame);
 
-  std::string fullName_;
-  NdiSourceDescriptor descriptor_{};
-  std::optional<SourceClaim> claim_;
-  UniqueFd listener_;
-  Waker waker_;
-  std::atomic<bool> stop_{false};
-  std::thread thread_;
+  std::string mFullName;
+  NdiSourceDescriptor mDescriptor{};
+  std::optional<SourceClaim> mClaim;
+  UniqueFd mListener;
+  Waker mWaker;
+  std::atomic<bool> mStop{false};
+  std::thread mThread;
 
-  std::mutex mutex_;
-  MessagePool pool_;  // outlives the connections, which may still hold its messages
-  std::condition_variable connectionsChanged_;
-  std::vector<std::shared_ptr<Connection>> connections_;
-  int32_t welcomedCount_ = 0;
-  int64_t framesSeen_ = 0;
-  int64_t samplesSent_ = 0;
-  int64_t timecodeBase_ = -1;
+  std::mutex mMutex;
+  MessagePool mPool;  // outlives the connections, which may still hold its messages
+  std::condition_variable mConnectionsChanged;
+  std::vector<std::shared_ptr<Connection>> mConnections;
+  int32_t mWelcomedCount = 0;
+  int64_t mFramesSeen = 0;
+  int64_t mSamplesSent = 0;
+  int64_t mTimecodeBase = -1;
 };
 
 }  // namespace osmivane::ndi_standin

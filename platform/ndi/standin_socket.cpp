@@ -46,20 +46,20 @@ IoResult WaitFor(int fd, short events, std::optional<Clock::time_point> deadline
 }  // namespace
 
 void UniqueFd::Reset() {
-  if (fd_ >= 0) close(fd_);
-  fd_ = -1;
+  if (mFd >= 0) close(mFd);
+  mFd = -1;
 }
 
-Waker::Waker() : fd_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+Waker::Waker() : mFd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
 
 void Waker::Wake() const {
   uint64_t one = 1;
-  [[maybe_unused]] ssize_t n = write(fd_.Get(), &one, sizeof one);
+  [[maybe_unused]] ssize_t n = write(mFd.Get(), &one, sizeof one);
 }
 
 void Waker::Drain() const {
   uint64_t value = 0;
-  [[maybe_unused]] ssize_t n = read(fd_.Get(), &value, sizeof value);
+  [[maybe_unused]] ssize_t n = read(mFd.Get(), &value, sizeof value);
 }
 
 UniqueFd ListenOnLoopback(uint16_t& port) {

@@ -19,39 +19,39 @@ using Clock = std::chrono::steady_clock;
 class UniqueFd {
  public:
   UniqueFd() = default;
-  explicit UniqueFd(int fd) : fd_(fd) {}
+  explicit UniqueFd(int fd) : mFd(fd) {}
   ~UniqueFd() { Reset(); }
-  UniqueFd(UniqueFd&& other) noexcept : fd_(other.Release()) {}
+  UniqueFd(UniqueFd&& other) noexcept : mFd(other.Release()) {}
   UniqueFd& operator=(UniqueFd&& other) noexcept {
     if (this != &other) {
       Reset();
-      fd_ = other.Release();
+      mFd = other.Release();
     }
     return *this;
   }
-  int Get() const { return fd_; }
-  bool Valid() const { return fd_ >= 0; }
+  int Get() const { return mFd; }
+  bool Valid() const { return mFd >= 0; }
   int Release() {
-    int fd = fd_;
-    fd_ = -1;
+    int fd = mFd;
+    mFd = -1;
     return fd;
   }
   void Reset();
 
  private:
-  int fd_ = -1;
+  int mFd = -1;
 };
 
 // A wake-up channel for threads blocked in poll: an eventfd.
 class Waker {
  public:
   Waker();
-  int Fd() const { return fd_.Get(); }
+  int Fd() const { return mFd.Get(); }
   void Wake() const;
   void Drain() const;
 
  private:
-  UniqueFd fd_;
+  UniqueFd mFd;
 };
 
 enum class IoResult { kOk, kClosed, kTimeout, kWoken, kError };

@@ -70,12 +70,12 @@ double OutOfRange(std::string_view text, const NumberSpan& n) {
 
 class JsonReader {
  public:
-  explicit JsonReader(std::string_view text) : text_(text) {}
+  explicit JsonReader(std::string_view text) : mText(text) {}
 
   bool ParseValue(JsonValue& out, int depth);
   bool ParseString(std::string& out);
   void SkipWhitespace();
-  bool AtEnd() const { return pos_ >= text_.size(); }
+  bool AtEnd() const { return mPos >= mText.size(); }
 
  private:
   bool ParseArray(JsonValue& out, int depth);
@@ -85,17 +85,17 @@ class JsonReader {
   bool ParseEscape(std::string& out);
   bool ParseHex4(uint32_t& out);
   bool SkipDigits();  // false when there was not at least one
-  char Peek() const { return text_[pos_]; }
+  char Peek() const { return mText[mPos]; }
 
-  std::string_view text_;
-  uint64_t pos_ = 0;
+  std::string_view mText;
+  uint64_t mPos = 0;
 };
 
 void JsonReader::SkipWhitespace() {
   while (!AtEnd()) {
     const char c = Peek();
     if (c != ' ' && c != '\t' && c != '\n' && c != '\r') return;
-    ++pos_;
+    ++mPos;
   }
 }
 
@@ -130,10 +130,10 @@ bool JsonReader::ParseValue(JsonValue& out, int depth) {
 }
 
 bool JsonReader::ParseArray(JsonValue& out, int depth) {
-  ++pos_;
+  ++mPos;
   SkipWhitespace();
   if (!AtEnd() && Peek() == ']') {
-    ++pos_;
+    ++mPos;
     return true;
   }
   for (;;) {
@@ -142,17 +142,17 @@ bool JsonReader::ParseArray(JsonValue& out, int depth) {
     out.array.push_back(std::move(element));
     SkipWhitespace();
     if (AtEnd()) return false;
-    const char c = text_[pos_++];
+    const char c = mText[mPos++];
     if (c == ']') return true;
     if (c != ',') return false;
   }
 }
 
 bool JsonReader::ParseObject(JsonValue& out, int depth) {
-  ++pos_;
+  ++mPos;
   SkipWhitespace();
   if (!AtEnd() && Peek() == '}') {
-    ++pos_;
+    ++mPos;
     return true;
   }
   for (;;) {
@@ -160,13 +160,13 @@ bool JsonReader::ParseObject(JsonValue& out, int depth) {
     std::string key;
     if (!ParseString(key)) return false;
     SkipWhitespace();
-    if (AtEnd() || text_[pos_++] != ':') return false;
+    if (AtEnd() || mText[mPos++] != ':') return false;
     JsonValue value;
     if (!ParseValue(value, depth + 1)) return false;
     out.object.push_back({std::move(key), std::move(value)});
     SkipWhitespace();
     if (AtEnd()) return false;
-    const char c = text_[pos_++];
+    const char c = mText[mPos++];
     if (c == '}') return true;
     if (c != ',') return false;
   }
@@ -175,62 +175,62 @@ bool JsonReader::ParseObject(JsonValue& out, int depth) {
 bool JsonReader::ParseLiteral(std::string_view word) {
   for (char expected : word) {
     if (AtEnd() || Peek() != expected) return false;
-    ++pos_;
+    ++mPos;
   }
   return true;
 }
 
 bool JsonReader::SkipDigits() {
-  const uint64_t start = pos_;
-  while (!AtEnd() && IsDigit(Peek())) ++pos_;
-  return pos_ > start;
+  const uint64_t start = mPos;
+  while (!AtEnd() && IsDigit(Peek())) ++mPos;
+  return mPos > start;
 }
 
 bool JsonReader::ParseNumber(double& out) {
   NumberSpan n;
-  n.begin = pos_;
-  if (Peek() == '-') ++pos_;
-  n.intBegin = pos_;
+  n.begin = mPos;
+  if (Peek() == '-') ++mPos;
+  n.intBegin = mPos;
   if (AtEnd() || !IsDigit(Peek())) return false;
   if (Peek() == '0') {
-    ++pos_;
+    ++mPos;
   } else {
     SkipDigits();
   }
-  n.intEnd = n.fracBegin = n.fracEnd = pos_;
+  n.intEnd = n.fracBegin = n.fracEnd = mPos;
   if (!AtEnd() && Peek() == '.') {
-    ++pos_;
-    n.fracBegin = pos_;
+    ++mPos;
+    n.fracBegin = mPos;
     if (!SkipDigits()) return false;
-    n.fracEnd = pos_;
+    n.fracEnd = mPos;
   }
   if (!AtEnd() && (Peek() == 'e' || Peek() == 'E')) {
-    ++pos_;
+    ++mPos;
     bool negative = false;
-    if (!AtEnd() && (Peek() == '+' || Peek() == '-')) negative = text_[pos_++] == '-';
+    if (!AtEnd() && (Peek() == '+' || Peek() == '-')) negative = mText[mPos++] == '-';
     if (AtEnd() || !IsDigit(Peek())) return false;
     constexpr int64_t kSaturated = 1'000'000'000;
     while (!AtEnd() && IsDigit(Peek())) {
-      n.exponent = std::min(kSaturated, n.exponent * 10 + (text_[pos_++] - '0'));
+      n.exponent = std::min(kSaturated, n.exponent * 10 + (mText[mPos++] - '0'));
     }
     if (negative) n.exponent = -n.exponent;
   }
-  n.end = pos_;
-  const char* first = text_.data() + n.begin;
-  const char* last = text_.data() + n.end;
+  n.end = mPos;
+  const char* first = mText.data() + n.begin;
+  const char* last = mText.data() + n.end;
   const auto [ptr, ec] = std::from_chars(first, last, out, std::chars_format::general);
   if (ec == std::errc::result_out_of_range) {
-    out = OutOfRange(text_, n);
+    out = OutOfRange(mText, n);
     return true;
   }
   return ec == std::errc() && ptr == last;
 }
 
 bool JsonReader::ParseHex4(uint32_t& out) {
-  if (text_.size() - pos_ < 4) return false;
+  if (mText.size() - mPos < 4) return false;
   out = 0;
   for (int i = 0; i < 4; ++i) {
-    const int digit = HexDigit(text_[pos_++]);
+    const int digit = HexDigit(mText[mPos++]);
     if (digit < 0) return false;
     out = out * 16 + static_cast<uint32_t>(digit);
   }
@@ -239,7 +239,7 @@ bool JsonReader::ParseHex4(uint32_t& out) {
 
 bool JsonReader::ParseEscape(std::string& out) {
   if (AtEnd()) return false;
-  switch (text_[pos_++]) {
+  switch (mText[mPos++]) {
     case '"': out += '"'; return true;
     case '\\': out += '\\'; return true;
     case '/': out += '/'; return true;
@@ -255,8 +255,8 @@ bool JsonReader::ParseEscape(std::string& out) {
   if (!ParseHex4(unit)) return false;
   if (unit >= 0xDC00 && unit <= 0xDFFF) return false;  // low surrogate first
   if (unit >= 0xD800 && unit <= 0xDBFF) {
-    if (text_.size() - pos_ < 2 || text_[pos_] != '\\' || text_[pos_ + 1] != 'u') return false;
-    pos_ += 2;
+    if (mText.size() - mPos < 2 || mText[mPos] != '\\' || mText[mPos + 1] != 'u') return false;
+    mPos += 2;
     uint32_t low = 0;
     if (!ParseHex4(low) || low < 0xDC00 || low > 0xDFFF) return false;
     unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
@@ -267,9 +267,9 @@ bool JsonReader::ParseEscape(std::string& out) {
 
 bool JsonReader::ParseString(std::string& out) {
   if (AtEnd() || Peek() != '"') return false;
-  ++pos_;
+  ++mPos;
   while (!AtEnd()) {
-    const char c = text_[pos_++];
+    const char c = mText[mPos++];
     if (c == '"') return true;
     if (static_cast<unsigned char>(c) < 0x20) return false;
     if (c == '\\') {

@@ -15,8 +15,8 @@ namespace osmivane::srt {
 namespace {
 
 using platform::AacFault;
-using testing::MeasureTone;
-using testing::MakeTone;
+using osmivane::test::MeasureTone;
+using osmivane::test::MakeTone;
 
 constexpr int kAacLc = 2;
 // Power of a decoded tone against everything more than 150 Hz away from it.

@@ -10,7 +10,7 @@
 
 #include "tests/support/host_program.h"
 
-namespace osmivane::testing {
+namespace osmivane::test {
 namespace {
 
 const char* const kTableStart = "<!-- parameter table: checked against `osmivane-host info` -->";
@@ -118,4 +118,4 @@ TEST_F(Readme, ParameterTableIsThePluginsOwn) {
 }
 
 }  // namespace
-}  // namespace osmivane::testing
+}  // namespace osmivane::test

@@ -22,13 +22,16 @@ namespace {
 namespace b = bindings;
 
 // What the host hears: "b", "p" and "e" with the parameter index, in order.
+#pragma GCC diagnostic push
+// GCC 12 misreads libstdc++'s front insert in "b" + text (a known false positive).
+#pragma GCC diagnostic ignored "-Wrestrict"
 struct HostEdits final : iplug::HostEditSink {
   std::vector<std::string> calls;
   void BeginEdit(uint32_t id) override { calls.push_back("b" + std::to_string(id)); }
   void PerformEdit(uint32_t id, double) override { calls.push_back("p" + std::to_string(id)); }
   void EndEdit(uint32_t id) override { calls.push_back("e" + std::to_string(id)); }
-  void ParamValuesChanged() override { calls.push_back("all"); }
 };
+#pragma GCC diagnostic pop
 
 class Bindings : public testing::Test {
  protected:

@@ -25,7 +25,7 @@
 #include "platform/graphics/gl/offscreen_renderer.h"
 #include "tests/support/host_program.h"
 
-namespace osmivane::testing {
+namespace osmivane::test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -157,4 +157,4 @@ TEST_F(ListControls, IsRefusedForRun) {
 }
 
 }  // namespace
-}  // namespace osmivane::testing
+}  // namespace osmivane::test

@@ -10,7 +10,7 @@
 #include "platform/graphics/gl/offscreen_renderer.h"
 #include "tests/support/module_instance.h"
 
-namespace osmivane::testing {
+namespace osmivane::test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -87,4 +87,4 @@ INSTANTIATE_TEST_SUITE_P(Scales, Snapshot,
                                            SnapshotCase{0.5, 660, 422}));
 
 }  // namespace
-}  // namespace osmivane::testing
+}  // namespace osmivane::test

@@ -20,7 +20,7 @@
 #include "tests/ndi/child_process.h"
 #include "tests/support/xvfb_server.h"
 
-namespace osmivane::testing {
+namespace osmivane::test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -192,9 +192,9 @@ TEST_F(HostEditor, LimitsHoldAndDoubleClickReturnsToTheBaseSize) {
 }
 
 }  // namespace
-}  // namespace osmivane::testing
+}  // namespace osmivane::test
 
-namespace osmivane::testing {
+namespace osmivane::test {
 namespace {
 
 struct PngSize {
@@ -328,13 +328,13 @@ TEST(HostSnapshot, WritesTheScaledEditorWithoutADisplay) {
 }
 
 }  // namespace
-}  // namespace osmivane::testing
+}  // namespace osmivane::test
 
 // Last: Xlib's macros would clash with the headers above.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
-namespace osmivane::testing {
+namespace osmivane::test {
 namespace {
 
 // A control as `snapshot --list-controls` lists it: class, rectangle in
@@ -510,4 +510,4 @@ TEST_F(OutsideResize, ClicksLandOnTheDrawnControlsAtEverySize) {
 }
 
 }  // namespace
-}  // namespace osmivane::testing
+}  // namespace osmivane::test

@@ -246,7 +246,9 @@ TEST_P(Rebuild, OnTheNextTickOnlyForTheTreesKeys) {
   EXPECT_FALSE(Rebuilt(e)) << "not before the tick";
   e.plugin.OnIdle();
   EXPECT_EQ(Rebuilt(e), c.rebuilds);
-  if (c.newTree) EXPECT_TRUE(c.newTree(e)) << FormatControlList(ListControls(*e.g()));
+  if (c.newTree) {
+    EXPECT_TRUE(c.newTree(e)) << FormatControlList(ListControls(*e.g()));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -345,7 +347,7 @@ TEST(SettingsMenu, OpensFromThePresetBarWithTheUpdateItems) {
 
 TEST(TitleRectHook, MakesRoomLeftOfTheUpdatePillAndGivesItBack) {
   OpenEditor e;
-  const auto hook = bindings::TitleRectHook(&e.plugin, 373, 28);
+  const auto hook = bindings::TitleRectHook(e.g(), 373, 28);
   iplug::IControl* title = e.g()->GetControlWithTag(kTitleTag);
   hook({290, 50, 372, 74});
   EXPECT_EQ(title->GetRECT().R, 280);
@@ -371,7 +373,7 @@ std::vector<std::string> TextsDrawnIn(iplug::IGraphics& g, const IRECT& r) {
 TEST(TitleEllipsis, ALongTitleEndsInAnEllipsisThatFits) {
   OpenEditor e;
   auto* title = static_cast<iplug::ITextControl*>(e.g()->GetControlWithTag(kTitleTag));
-  const auto hook = bindings::TitleRectHook(&e.plugin, 373, 28);
+  const auto hook = bindings::TitleRectHook(e.g(), 373, 28);
   const std::string ellipsis = "\xE2\x80\xA6";
   const std::string text = "#3: Lead vocal \xC2\xB7 wireless handheld, stage left";
   for (const float scale : {0.75f, 1.0f, 2.0f}) {

@@ -41,7 +41,6 @@ class HostLog : public IPlugVST3, public HostEditSink {
     mLog.push_back(text);
   }
   void EndEdit(uint32_t id) override { mLog.push_back("end " + std::to_string(id)); }
-  void ParamValuesChanged() override {}
 
  private:
   Log& mLog;

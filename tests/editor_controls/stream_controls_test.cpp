@@ -197,7 +197,9 @@ TEST(SourcePicker, NothingChosenShowsThePlaceholderWithoutAskingForNames) {
 
 TEST(SourcePicker, ChosenSourceGoneIsOrangeAndRemembered) {
   Editor e;
-  Sources s{"HOST (Mix)", {"A (1)", "B (2)"}};
+  Sources s;
+  s.current = "HOST (Mix)";
+  s.names = {"A (1)", "B (2)"};
   AddPicker(e, s);
   const auto texts = Only(e.Frame(), "DrawText");
   EXPECT_EQ(texts[0].color, kOrange);
@@ -235,7 +237,8 @@ std::vector<TrackPickerControl::Item> Stream(int n, int unplayable = 0) {
 
 TEST(TrackPicker, NoStreamOffersTheEightPositions) {
   Editor e;
-  Tracks t{3};
+  Tracks t;
+  t.chosen = 3;
   AddTrackPicker(e, t);
   EXPECT_EQ(Texts(e.Frame()), std::vector<std::string>{"Track 3 " DOT " \xE2\x80\x94"});
   e.Click(400, 170);
@@ -249,7 +252,9 @@ TEST(TrackPicker, NoStreamOffersTheEightPositions) {
 
 TEST(TrackPicker, ChosenTrackPastTheStreamIsRemembered) {
   Editor e;
-  Tracks t{5, Stream(2)};
+  Tracks t;
+  t.chosen = 5;
+  t.items = Stream(2);
   AddTrackPicker(e, t);
   const auto texts = Only(e.Frame(), "DrawText");
   EXPECT_EQ(texts[0].text, "Track 5 " DOT " not in this stream");
@@ -263,7 +268,9 @@ TEST(TrackPicker, ChosenTrackPastTheStreamIsRemembered) {
 
 TEST(TrackPicker, TenTracksAndAnUnplayableChoice) {
   Editor e;
-  Tracks t{2, Stream(10, 2)};
+  Tracks t;
+  t.chosen = 2;
+  t.items = Stream(10, 2);
   AddTrackPicker(e, t);
   const auto texts = Only(e.Frame(), "DrawText");
   EXPECT_EQ(texts[0].text, "Track 2 " DOT " AAC");
@@ -348,8 +355,12 @@ TEST(MeterBallistics, FallHoldAndClampedGaps) {
   for (int frame = 0; frame < 180; ++frame) {
     clock.Advance(1.0 / 60.0);
     b.Update(-60.0f, 20.0f, -60.0f, clock.now);
-    if (frame == 88) EXPECT_EQ(b.hold, 0.0f) << "the hold stays 1.5 s";
-    if (frame == 90) EXPECT_LT(b.hold, 0.0f) << "then rides down";
+    if (frame == 88) {
+      EXPECT_EQ(b.hold, 0.0f) << "the hold stays 1.5 s";
+    }
+    if (frame == 90) {
+      EXPECT_LT(b.hold, 0.0f) << "then rides down";
+    }
   }
   EXPECT_NEAR(b.level, -60.0f, 0.01f) << "0 dB reaches the floor in 3 s";
 

@@ -35,12 +35,12 @@ TEST(CopyCallerUrl, ClipboardHoldsAnAddressThatSrtLiveTransmitCalls) {
                   ">/dev/null && command -v ffmpeg >/dev/null") != 0) {
     GTEST_SKIP() << "xdotool, xclip, srt-live-transmit or ffmpeg is not installed";
   }
-  osmivane::testing::XvfbServer server;
+  osmivane::test::XvfbServer server;
   if (!server.Ok()) GTEST_SKIP() << server.Why();
   setenv("DISPLAY", server.Display().c_str(), 1);
 
   Osmivane plugin{iplug::InstanceInfo{}};
-  const int port = osmivane::testing::FreeUdpPort();
+  const int port = osmivane::test::FreeUdpPort();
   plugin.GetParam(kMode)->Set(1);
   plugin.GetParam(kReceiveFrom)->Set(1);
   plugin.GetParam(kReceiveSrtMode)->Set(1);
@@ -73,10 +73,10 @@ TEST(CopyCallerUrl, ClipboardHoldsAnAddressThatSrtLiveTransmitCalls) {
   };
   pump(200ms);
   const std::string id = std::to_string(window->NativeWindow());
-  ASSERT_EQ(osmivane::testing::RunWhilePumping({"xdotool", "mousemove", "--window", id, "589", "208", "click", "1"}, pump), 0);
+  ASSERT_EQ(osmivane::test::RunWhilePumping({"xdotool", "mousemove", "--window", id, "589", "208", "click", "1"}, pump), 0);
 
   const fs::path out = fs::temp_directory_path() / ("osmivane-caller-url-" + std::to_string(port));
-  ASSERT_EQ(osmivane::testing::RunWhilePumping({"xclip", "-selection", "clipboard", "-o"}, pump, out), 0);
+  ASSERT_EQ(osmivane::test::RunWhilePumping({"xclip", "-selection", "clipboard", "-o"}, pump, out), 0);
   std::stringstream copied;
   copied << std::ifstream(out).rdbuf();
   fs::remove(out);
@@ -99,7 +99,7 @@ TEST(CopyCallerUrl, ClipboardHoldsAnAddressThatSrtLiveTransmitCalls) {
   };
   const std::string send = "timeout 4 ffmpeg -nostdin -loglevel error -re -f lavfi -i 'sine=f=440:r=48000' -ac 2 "
                            "-c:a aac -f mpegts - 2>/dev/null | timeout 3 srt-live-transmit -q file://con '" + loopback + "'";
-  osmivane::testing::RunWhilePumping({"sh", "-c", send}, pumpAndWatch);
+  osmivane::test::RunWhilePumping({"sh", "-c", send}, pumpAndWatch);
   EXPECT_TRUE(connected) << "srt-live-transmit was not let in with " << loopback;
   EXPECT_EQ(peer.rfind("127.0.0.1:", 0), 0u) << peer;
   window.reset();

@@ -56,7 +56,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(FeedNameBinding, ReadsTheSenderAndTheHostTrack) {
   Seeded s;
-  s.p.SetChannelContext(osmivane::testing::Channel("Choir", 3));
+  s.p.SetChannelContext(osmivane::test::Channel("Choir", 3));
   ndi::TestSeam::Names(s.NdiSender(), "Choir", "HOST (Choir 1)", true);
   ndi::TestSeam::Set(s.NdiSender(), ndi::kNdiSendSending, 1);
   const stream_panel::FeedName out = FeedNameBinding(s.p);
@@ -73,7 +73,7 @@ TEST(FeedNameBinding, TwoInstancesWithOneTrackNameBothWarnOfTheClash) {
   Seeded second;
   for (Seeded* s : {&first, &second}) {
     s->Param(kMode, 0).Param(kNdi, 1);
-    s->p.SetChannelContext(osmivane::testing::Channel("Vocals", 2));
+    s->p.SetChannelContext(osmivane::test::Channel("Vocals", 2));
     s->p.OnIdle();
   }
   first.p.OnIdle();

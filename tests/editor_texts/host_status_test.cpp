@@ -22,12 +22,12 @@ namespace {
 
 bool Have(const char* tool) { return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0; }
 
-class EditorStatusFromHost : public osmivane::testing::HostProgramTest {
+class EditorStatusFromHost : public osmivane::test::HostProgramTest {
  protected:
   void SetUp() override {
     if (!Have("ffmpeg") || !Have("ffprobe")) GTEST_SKIP() << "ffmpeg or ffprobe is not installed";
     HostProgramTest::SetUp();
-    port_ = osmivane::testing::FreeUdpPort();
+    mPort = osmivane::test::FreeUdpPort();
   }
 
   // A transport stream file of `seconds` made by ffmpeg with the given
@@ -43,24 +43,21 @@ class EditorStatusFromHost : public osmivane::testing::HostProgramTest {
 
   // The host listens; ffmpeg calls it after `delay` seconds with the file
   // at its own pace and is stopped (SIGTERM) after `sendFor` seconds.
-  osmivane::testing::HostResult ListenWhileFfmpegCalls(const std::string& file, double delay, double sendFor,
+  osmivane::test::HostResult ListenWhileFfmpegCalls(const std::string& file, double delay, double sendFor,
                                                        double hostSeconds) {
-    const std::string url = "srt://127.0.0.1:" + std::to_string(port_) + "?mode=caller&latency=120000";
+    const std::string url = "srt://127.0.0.1:" + std::to_string(mPort) + "?mode=caller&latency=120000";
     const std::string ffmpeg = "sleep " + std::to_string(delay) + "; timeout " + std::to_string(sendFor) +
                                " ffmpeg -nostdin -loglevel error -re -stream_loop -1 -i " + Quote(file) +
                                " -map 0 -c copy -f mpegts " + Quote(url) + " >" + Quote(Path("ffmpeg.log")) + " 2>&1";
     std::string host = "timeout 60 " + Quote(OSMIVANE_HOST_PATH) + " run " + Quote(OSMIVANE_BUNDLE_PATH);
-    for (const std::string& a :
-         std::vector<std::string>{"--realtime", "--seconds", std::to_string(hostSeconds), "--set", "Mode=Receive",
-                                  "--set", "Receive from=SRT", "--set", "Receive SRT mode=Listener", "--set",
-                                  "Receive SRT port=" + std::to_string(port_), "--set", "Receive buffer=1000",
-                                  "--status-every", "0.1"}) {
-      host += " " + Quote(a);
-    }
-    host += " >" + Quote(Path("stdout")) + " 2>" + Quote(Path("stderr"));
+    AppendQuoted(host, {"--realtime", "--seconds", std::to_string(hostSeconds), "--set", "Mode=Receive", "--set",
+                        "Receive from=SRT", "--set", "Receive SRT mode=Listener", "--set",
+                        "Receive SRT port=" + std::to_string(mPort), "--set", "Receive buffer=1000", "--status-every",
+                        "0.1"});
+    host += ToOutputFiles();
     const std::string command = "( " + ffmpeg + " ) & " + host + "; s=$?; wait; exit $s";
     const int status = std::system(command.c_str());
-    osmivane::testing::HostResult r;
+    osmivane::test::HostResult r;
     r.exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     r.out = Slurp(Path("stdout"));
     r.err = Slurp(Path("stderr")) + Slurp(Path("ffmpeg.log"));
@@ -97,7 +94,7 @@ class EditorStatusFromHost : public osmivane::testing::HostProgramTest {
     return false;
   }
 
-  int port_ = 0;
+  int mPort = 0;
 };
 
 TEST_F(EditorStatusFromHost, ListenerThroughWaitingFillingReceivingAndLost) {
@@ -105,7 +102,7 @@ TEST_F(EditorStatusFromHost, ListenerThroughWaitingFillingReceivingAndLost) {
   const auto r = ListenWhileFfmpegCalls(file, 1.0, 3.0, 6.5);
   ASSERT_EQ(r.exit, 0) << r.out << r.err;
   const std::vector<std::string> lines = Values(r.out, "receive line");
-  const std::string p = std::to_string(port_);
+  const std::string p = std::to_string(mPort);
   const std::vector<std::string> expected = {
       "[busy] Waiting for a sender " DOT " on port " + p, "[busy] Filling the buffer " DOT " 127.0.0.1",
       "[ok] Receiving from 127.0.0.1 " DOT " it called in", "[error] Sender lost " DOT " waiting for it again on " + p};

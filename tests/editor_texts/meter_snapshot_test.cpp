@@ -39,7 +39,7 @@ TEST(ReceivedMeter, HalfScale302MToneReadsMinusSix) {
   Osmivane plugin{iplug::InstanceInfo{}};
   plugin.SetSampleRate(48000);
   plugin.SetChannelConnections(2, 2);
-  const int port = osmivane::testing::FreeUdpPort();
+  const int port = osmivane::test::FreeUdpPort();
   plugin.GetParam(kMode)->Set(1);
   plugin.GetParam(kReceiveFrom)->Set(1);
   plugin.GetParam(kReceiveSrtMode)->Set(1);

@@ -7,12 +7,18 @@
 #include "editor/state_lines.h"
 #include "tests/editor_texts/plugin_seed.h"
 
+// Beside StateLine, where GoogleTest's lookup finds it, so a failing case
+// prints the line it got.
+namespace osmivane::stream_panel {
+static void PrintTo(const StateLine& s, std::ostream* os) {
+  *os << "{" << s.level << ", \"" << s.title << "\", \"" << s.detail << "\"}";
+}
+}  // namespace osmivane::stream_panel
+
 namespace osmivane::editor_texts_test {
 namespace {
 
 using namespace stream_panel;
-
-void PrintTo(const StateLine& s, std::ostream* os) { *os << "{" << s.level << ", \"" << s.title << "\", \"" << s.detail << "\"}"; }
 
 struct NdiSendCase {
   int32_t status;

@@ -114,15 +114,22 @@ TEST_P(PlayChannelsShown, AgainstTheFeed) {
   EXPECT_EQ(std::vector<std::string>(labels.end() - static_cast<long>(c.tail.size()), labels.end()), c.tail);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, PlayChannelsShown,
-    ::testing::Values(
-        PlayCase{"EightChannelFeed", 2, 2, 7, 8, {"7" EN "8", false, false}, {"7" EN "8"}},
-        PlayCase{"PastAFourChannelFeed", 2, 2, 7, 4, {"7" EN "8 " DOT " not in this feed", true, false},
-                 {"", "Remembered, not in this feed", "7" EN "8"}},
-        PlayCase{"WholeStereoFeed", 2, 2, 1, 2, {"1" EN "2 " DOT " all of this feed", false, true}, {}},
-        PlayCase{"FoldedFromSix", 1, 1, 0, 6, {"1" EN "2, folded to one", false, false}, {}}),
-    [](const ::testing::TestParamInfo<PlayCase>& info) { return std::string(info.param.what); });
+#pragma GCC diagnostic push
+// GCC 12 misreads the cleanup of these strings' temporaries (a known false positive).
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+std::vector<PlayCase> PlayCases() {
+  return {
+    {"EightChannelFeed", 2, 2, 7, 8, {"7" EN "8", false, false}, {"7" EN "8"}},
+    {"PastAFourChannelFeed", 2, 2, 7, 4, {"7" EN "8 " DOT " not in this feed", true, false},
+     {"", "Remembered, not in this feed", "7" EN "8"}},
+    {"WholeStereoFeed", 2, 2, 1, 2, {"1" EN "2 " DOT " all of this feed", false, true}, {}},
+    {"FoldedFromSix", 1, 1, 0, 6, {"1" EN "2, folded to one", false, false}, {}},
+  };
+}
+#pragma GCC diagnostic pop
+
+INSTANTIATE_TEST_SUITE_P(Cases, PlayChannelsShown, ::testing::ValuesIn(PlayCases()),
+                         [](const ::testing::TestParamInfo<PlayCase>& info) { return std::string(info.param.what); });
 
 TEST(FormatLine, NdiTextsNameRateAndLayout) {
   Seeded s;

@@ -33,7 +33,6 @@ class LoggingDelegate : public IPlugVST3, public HostEditSink {
   void BeginEdit(uint32_t id) override { mLog.push_back("begin " + std::to_string(id)); }
   void PerformEdit(uint32_t id, double) override { mLog.push_back("perform " + std::to_string(id)); }
   void EndEdit(uint32_t id) override { mLog.push_back("end " + std::to_string(id)); }
-  void ParamValuesChanged() override {}
 
  private:
   Log& mLog;

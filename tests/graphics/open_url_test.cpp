@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "platform/graphics/open_url.h"
+#include "tests/support/temp_folder.h"
 
 namespace graphics_test {
 namespace {
@@ -23,9 +24,8 @@ namespace fs = std::filesystem;
 class OpenUrl : public testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/osmivane-openurl-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    mDir = pattern;
+    mDir = osmivane::test::MakeTempFolder("osmivane-openurl");
+    ASSERT_FALSE(mDir.empty());
     const fs::path script = mDir / "xdg-open";
     std::ofstream(script) << "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$1\" > \"" << (mDir / "args.tmp").string()
                           << "\"\nmv \"" << (mDir / "args.tmp").string() << "\" \"" << (mDir / "args").string()

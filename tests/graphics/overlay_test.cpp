@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+
 #include "tests/graphics/graphics_fixture.h"
 
 namespace graphics_test {
@@ -10,10 +13,11 @@ namespace {
 using K = IGraphics::Key;
 
 struct Keys {
-  K key = K::Other;
+  Keys(K k, std::string t = "", bool c = false, bool s = false) : key(k), text(std::move(t)), ctrl(c), shift(s) {}
+  K key;
   std::string text;
-  bool ctrl = false;
-  bool shift = false;
+  bool ctrl;
+  bool shift;
 };
 
 struct EntryCase {

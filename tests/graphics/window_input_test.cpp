@@ -40,7 +40,7 @@ class WindowInput : public testing::Test {
     if (std::system("command -v xdotool >/dev/null && command -v xclip >/dev/null") != 0) {
       GTEST_SKIP() << "xdotool or xclip is not installed";
     }
-    mServer = std::make_unique<osmivane::testing::XvfbServer>();
+    mServer = std::make_unique<osmivane::test::XvfbServer>();
     if (!mServer->Ok()) GTEST_SKIP() << mServer->Why();
     setenv("DISPLAY", mServer->Display().c_str(), 1);
     mG.LoadFont("Roboto-Regular", "Roboto-Regular.ttf");
@@ -65,7 +65,7 @@ class WindowInput : public testing::Test {
   }
   // Runs a program while the window keeps answering the X server.
   int RunWhilePumping(const std::vector<std::string>& argv, const fs::path& out = {}) {
-    return osmivane::testing::RunWhilePumping(argv, [this](std::chrono::milliseconds d) { Pump(d); }, out);
+    return osmivane::test::RunWhilePumping(argv, [this](std::chrono::milliseconds d) { Pump(d); }, out);
   }
   int Xdotool(const std::vector<std::string>& args) {
     std::vector<std::string> argv{"xdotool"};
@@ -77,7 +77,7 @@ class WindowInput : public testing::Test {
     ASSERT_TRUE(mG.IsTextEntryOpen());
   }
 
-  std::unique_ptr<osmivane::testing::XvfbServer> mServer;
+  std::unique_ptr<osmivane::test::XvfbServer> mServer;
   IGraphics mG{nullptr, 880, 562, 1.0f};
   Field* mField = nullptr;
   std::unique_ptr<EditorWindow> mWindow;

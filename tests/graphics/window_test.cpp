@@ -49,7 +49,7 @@ Image Grab(const std::string& display, uintptr_t window, int w, int h) {
 class WindowPixels : public testing::TestWithParam<float> {};
 
 TEST_P(WindowPixels, SameAsOffscreen) {
-  osmivane::testing::XvfbServer server;
+  osmivane::test::XvfbServer server;
   if (!server.Ok()) GTEST_SKIP() << server.Why();
   std::string why;
   auto renderer = OffscreenRenderer::Create(why);

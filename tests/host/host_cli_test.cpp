@@ -30,9 +30,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using Result = osmivane::testing::HostResult;
-using HostCli = osmivane::testing::HostProgramTest;
-using osmivane::testing::HostProgramTest;
+using Result = osmivane::test::HostResult;
+using HostCli = osmivane::test::HostProgramTest;
+using osmivane::test::HostProgramTest;
 
 bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
@@ -111,7 +111,7 @@ class HostPassThrough : public HostCli, public ::testing::WithParamInterface<Pas
 // block sizes and process modes a host may use.
 TEST_P(HostPassThrough, SendModeWithTransportsOffIsBitExact) {
   const PassCase& c = GetParam();
-  WavAudio in{48000, c.channels, osmivane::testing::MakeTone(c.channels, 14400, 48000, 997, 0.5)};
+  WavAudio in{48000, c.channels, osmivane::test::MakeTone(c.channels, 14400, 48000, 997, 0.5)};
   ASSERT_EQ(WriteWavFile(Path("in.wav").string(), in), "");
   std::vector<std::string> args = {"run", OSMIVANE_BUNDLE_PATH, "--input", Path("in.wav").string(), "--block",
                                    std::to_string(c.block), "--set", "Mode=Send", "--set", "NDI=off",
@@ -304,7 +304,7 @@ TEST_F(HostCli, TermSignalEndsARealtimeRunCleanly) {
 // "Gain" (plain 0 .. 2) applied at the offsets of the parameter queue.
 
 TEST_F(HostCli, SeparateControllerIsCreatedConnectedAndDriven) {
-  WavAudio in{48000, 2, osmivane::testing::MakeTone(2, 4800, 48000, 440, 0.5)};
+  WavAudio in{48000, 2, osmivane::test::MakeTone(2, 4800, 48000, 440, 0.5)};
   ASSERT_EQ(WriteWavFile(Path("in.wav").string(), in), "");
   const Result r = Host({"run", FAKE_BUNDLE_PATH, "--input", Path("in.wav").string(), "--set", "Gain=1.5",
                          "--output", Path("out.wav").string(), "--save-state", Path("state.bin").string()});

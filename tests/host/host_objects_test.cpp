@@ -5,11 +5,11 @@
 
 #include <cstring>
 
-#include "platform/vst3host/attribute_list.h"
-#include "platform/vst3host/memory_stream.h"
-#include "platform/vst3host/param_changes.h"
-#include "platform/vst3host/reaper_stand_in.h"
-#include "platform/vst3host/text.h"
+#include "tools/vst3host/attribute_list.h"
+#include "tools/vst3host/memory_stream.h"
+#include "tools/vst3host/param_changes.h"
+#include "tools/vst3host/reaper_stand_in.h"
+#include "tools/vst3host/text.h"
 
 namespace osmivane::host {
 namespace {

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "platform/iplug/vst3/plugin_object.h"
-#include "platform/vst3host/component_handler.h"
-#include "platform/vst3host/host_application.h"
-#include "platform/vst3host/text.h"
+#include "tools/vst3host/component_handler.h"
+#include "tools/vst3host/host_application.h"
+#include "tools/vst3host/text.h"
 #include "plugin/osmivane.h"
 
 namespace osmivane::host {

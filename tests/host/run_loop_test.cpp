@@ -9,7 +9,7 @@
 #include <functional>
 #include <thread>
 
-#include "platform/vst3host/run_loop.h"
+#include "tools/vst3host/run_loop.h"
 
 namespace osmivane::host {
 namespace {

@@ -51,32 +51,32 @@ class CertificateTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     ::setenv("no_proxy", "127.0.0.1", 1);  // the client honours a proxy from the environment
-    folder_ = std::filesystem::temp_directory_path() / ("osmivane-http-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(folder_);
-    made_ = server_.Make(folder_, "server") && stranger_.Make(folder_, "stranger") &&
-            otherName_.Make(folder_, "other-name", "DNS:feed.invalid");
+    mFolder = std::filesystem::temp_directory_path() / ("osmivane-http-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(mFolder);
+    mMade = mServer.Make(mFolder, "server") && mStranger.Make(mFolder, "stranger") &&
+            mOtherName.Make(mFolder, "other-name", "DNS:feed.invalid");
   }
   static void TearDownTestSuite() {
     std::error_code ignored;
-    std::filesystem::remove_all(folder_, ignored);
+    std::filesystem::remove_all(mFolder, ignored);
   }
-  void SetUp() override { ASSERT_TRUE(made_) << "the openssl tool could not make a certificate"; }
+  void SetUp() override { ASSERT_TRUE(mMade) << "the openssl tool could not make a certificate"; }
 
   static HttpGetOptions Trust(const TestCertificate& authority) { return {authority.certificate.string()}; }
 
-  static inline std::filesystem::path folder_;
-  static inline TestCertificate server_;
-  static inline TestCertificate stranger_;
-  static inline TestCertificate otherName_;
-  static inline bool made_ = false;
+  static inline std::filesystem::path mFolder;
+  static inline TestCertificate mServer;
+  static inline TestCertificate mStranger;
+  static inline TestCertificate mOtherName;
+  static inline bool mMade = false;
 };
 
 // Every case runs over plain HTTP and over TLS.
 class HttpGetTest : public CertificateTest, public ::testing::WithParamInterface<bool> {
  protected:
-  const TestCertificate* Certificate() const { return GetParam() ? &server_ : nullptr; }
+  const TestCertificate* Certificate() const { return GetParam() ? &mServer : nullptr; }
   HttpResult Get(const TestHttpServer& server, const std::string& path, int32_t timeout = kTimeout) {
-    return HttpGet(server.Url(path), timeout, GetParam() ? Trust(server_) : HttpGetOptions{});
+    return HttpGet(server.Url(path), timeout, GetParam() ? Trust(mServer) : HttpGetOptions{});
   }
 };
 
@@ -193,18 +193,18 @@ TEST(HttpGetAddressTest, RefusesAnythingButHttpAndHttps) {
 using HttpGetTlsTest = CertificateTest;
 
 TEST_F(HttpGetTlsTest, VerifiesTheServerCertificate) {
-  TestHttpServer https(Reply(200, "secret"), &server_);
+  TestHttpServer https(Reply(200, "secret"), &mServer);
   ASSERT_TRUE(https.Listening());
-  EXPECT_EQ(HttpGet(https.Url("/feed"), kTimeout, Trust(server_)).status, 200);
+  EXPECT_EQ(HttpGet(https.Url("/feed"), kTimeout, Trust(mServer)).status, 200);
   EXPECT_TRUE(IsFailure(HttpGet(https.Url("/feed"), kTimeout)));  // the system's store does not know it
-  EXPECT_TRUE(IsFailure(HttpGet(https.Url("/feed"), kTimeout, Trust(stranger_))));
+  EXPECT_TRUE(IsFailure(HttpGet(https.Url("/feed"), kTimeout, Trust(mStranger))));
 }
 
 TEST_F(HttpGetTlsTest, VerifiesTheHostName) {
-  TestHttpServer https(Reply(200, "secret"), &otherName_);
+  TestHttpServer https(Reply(200, "secret"), &mOtherName);
   ASSERT_TRUE(https.Listening());
   // Trusted like the server's own certificate, but made out to another name.
-  EXPECT_TRUE(IsFailure(HttpGet(https.Url("/feed"), kTimeout, Trust(otherName_))));
+  EXPECT_TRUE(IsFailure(HttpGet(https.Url("/feed"), kTimeout, Trust(mOtherName))));
 }
 
 }  // namespace

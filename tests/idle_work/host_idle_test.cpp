@@ -6,7 +6,7 @@
 
 #include "tests/support/host_program.h"
 
-namespace osmivane::testing {
+namespace osmivane::test {
 namespace {
 
 using HostIdle = HostProgramTest;
@@ -64,4 +64,4 @@ TEST_F(HostIdle, FollowsTheTrackWhileRunning) {
 }
 
 }  // namespace
-}  // namespace osmivane::testing
+}  // namespace osmivane::test

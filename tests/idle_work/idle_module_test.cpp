@@ -11,7 +11,7 @@
 #include "plugin/parameters.h"
 #include "tests/support/module_instance.h"
 
-namespace osmivane::testing {
+namespace osmivane::test {
 namespace {
 
 // Waits (bounded) until the instance's status lines hold `line`; the idle
@@ -116,4 +116,4 @@ TEST_F(IdleInModule, StartStopStormOfAThousandInstances) {
 }
 
 }  // namespace
-}  // namespace osmivane::testing
+}  // namespace osmivane::test

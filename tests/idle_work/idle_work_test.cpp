@@ -19,8 +19,8 @@ namespace {
 
 using host::NativeColour;
 using host::ReaperTrack;
-using testing::Channel;
-using testing::ReaperContext;
+using osmivane::test::Channel;
+using osmivane::test::ReaperContext;
 
 std::unique_ptr<Osmivane> NewPlugin() { return std::make_unique<Osmivane>(iplug::InstanceInfo{}); }
 
@@ -310,7 +310,9 @@ TEST(Threads, StateRestoresRaceNothingWithTheIdleWork) {
   for (int i = 0; i < 2000; ++i) {
     p->GetParam(kSrtLevel)->Set(1.0 + (i % 3) * 0.25);
     p->SetChannelContext(Channel("Track " + std::to_string(i % 7), i % 7, 0xFF000000u | static_cast<uint32_t>(i)));
-    p->SetSendSettings({"h" + std::to_string(i), "id", "pw"});
+    SendSettings texts{"h", "id", "pw"};
+    texts.srtHost += std::to_string(i);
+    p->SetSendSettings(texts);
     p->SetAccentIndex(i % 6);
     p->OnParamChangeUI(kMode, iplug::kHost);
     ASSERT_GT(p->UnserializeState(saved, 0), 0);

@@ -11,7 +11,7 @@
 namespace osmivane {
 namespace {
 
-using NdiReceiverControl = testing::NdiTransportControl;
+using NdiReceiverControl = osmivane::test::NdiTransportControl;
 
 TEST_F(NdiReceiverControl, RunsExactlyWhileReceivingFromNdiWithASourceName) {
   struct Case {
@@ -27,33 +27,33 @@ TEST_F(NdiReceiverControl, RunsExactlyWhileReceivingFromNdiWithASourceName) {
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << "Mode " << c.mode << " Receive from " << c.receiveFrom << " Bypass "
                                       << c.bypass << " source \"" << c.source << "\"");
-    plugin_->GetParam(kMode)->Set(c.mode);
-    plugin_->GetParam(kReceiveFrom)->Set(c.receiveFrom);
-    plugin_->GetParam(kBypass)->Set(c.bypass);
-    ReceiveSettings settings = plugin_->GetReceiveSettings();
+    mPlugin->GetParam(kMode)->Set(c.mode);
+    mPlugin->GetParam(kReceiveFrom)->Set(c.receiveFrom);
+    mPlugin->GetParam(kBypass)->Set(c.bypass);
+    ReceiveSettings settings = mPlugin->GetReceiveSettings();
     settings.ndiSourceName = c.source;
-    plugin_->SetReceiveSettings(settings);
-    plugin_->OnIdle();
-    EXPECT_EQ(plugin_->NdiReceiveTransport().Running(), c.running);
+    mPlugin->SetReceiveSettings(settings);
+    mPlugin->OnIdle();
+    EXPECT_EQ(mPlugin->NdiReceiveTransport().Running(), c.running);
     if (!c.running) {
-      EXPECT_EQ(plugin_->NdiReceiveTransport().Status(), ndi::kNdiRecvIdle);
+      EXPECT_EQ(mPlugin->NdiReceiveTransport().Status(), ndi::kNdiRecvIdle);
     }
   }
 }
 
 TEST_F(NdiReceiverControl, SwitchFromSendToReceiveStartsTheReceiverAndStopsTheSenderInOneTick) {
-  ReceiveSettings settings = plugin_->GetReceiveSettings();
+  ReceiveSettings settings = mPlugin->GetReceiveSettings();
   settings.ndiSourceName = "TEST (a)";
-  plugin_->SetReceiveSettings(settings);
-  plugin_->GetParam(kNdi)->Set(1);
-  plugin_->GetParam(kMode)->Set(0);
-  plugin_->OnIdle();
-  ASSERT_TRUE(plugin_->NdiSendTransport().IsRunning());
-  EXPECT_FALSE(plugin_->NdiReceiveTransport().Running());
-  plugin_->GetParam(kMode)->Set(1);
-  plugin_->OnIdle();
-  EXPECT_FALSE(plugin_->NdiSendTransport().IsRunning());
-  EXPECT_TRUE(plugin_->NdiReceiveTransport().Running());
+  mPlugin->SetReceiveSettings(settings);
+  mPlugin->GetParam(kNdi)->Set(1);
+  mPlugin->GetParam(kMode)->Set(0);
+  mPlugin->OnIdle();
+  ASSERT_TRUE(mPlugin->NdiSendTransport().IsRunning());
+  EXPECT_FALSE(mPlugin->NdiReceiveTransport().Running());
+  mPlugin->GetParam(kMode)->Set(1);
+  mPlugin->OnIdle();
+  EXPECT_FALSE(mPlugin->NdiSendTransport().IsRunning());
+  EXPECT_TRUE(mPlugin->NdiReceiveTransport().Running());
 }
 
 }  // namespace

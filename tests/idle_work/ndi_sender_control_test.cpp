@@ -13,7 +13,7 @@
 namespace osmivane {
 namespace {
 
-using NdiSenderControl = testing::NdiTransportControl;
+using NdiSenderControl = osmivane::test::NdiTransportControl;
 
 TEST_F(NdiSenderControl, RunsExactlyWhileNdiIsOnInSendModeAndNotBypassed) {
   struct Case {
@@ -26,27 +26,27 @@ TEST_F(NdiSenderControl, RunsExactlyWhileNdiIsOnInSendModeAndNotBypassed) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << "NDI " << c.ndi << " Bypass " << c.bypass << " Mode " << c.mode);
-    plugin_->GetParam(kNdi)->Set(c.ndi);
-    plugin_->GetParam(kBypass)->Set(c.bypass);
-    plugin_->GetParam(kMode)->Set(c.mode);
-    plugin_->OnIdle();
-    EXPECT_EQ(plugin_->NdiSendTransport().IsRunning(), c.running);
-    EXPECT_EQ(plugin_->NdiSendTap().IsEnabled(), c.running);
+    mPlugin->GetParam(kNdi)->Set(c.ndi);
+    mPlugin->GetParam(kBypass)->Set(c.bypass);
+    mPlugin->GetParam(kMode)->Set(c.mode);
+    mPlugin->OnIdle();
+    EXPECT_EQ(mPlugin->NdiSendTransport().IsRunning(), c.running);
+    EXPECT_EQ(mPlugin->NdiSendTap().IsEnabled(), c.running);
   }
 }
 
 TEST_F(NdiSenderControl, PublishesTheTrackNameAndFollowsARename) {
-  plugin_->GetParam(kNdi)->Set(1);
-  plugin_->GetParam(kMode)->Set(0);
-  plugin_->SetChannelContext(testing::Channel("Vocals", 2));
-  plugin_->OnIdle();
-  EXPECT_EQ(plugin_->NdiSendTransport().FeedName(), "Vocals");
-  plugin_->SetChannelContext(testing::Channel("Choir", 2));
-  plugin_->OnIdle();
-  EXPECT_EQ(plugin_->NdiSendTransport().FeedName(), "Choir");
-  for (int i = 0; i < 500 && plugin_->NdiSendTransport().SourceName() != "TEST (Choir)"; ++i)
+  mPlugin->GetParam(kNdi)->Set(1);
+  mPlugin->GetParam(kMode)->Set(0);
+  mPlugin->SetChannelContext(osmivane::test::Channel("Vocals", 2));
+  mPlugin->OnIdle();
+  EXPECT_EQ(mPlugin->NdiSendTransport().FeedName(), "Vocals");
+  mPlugin->SetChannelContext(osmivane::test::Channel("Choir", 2));
+  mPlugin->OnIdle();
+  EXPECT_EQ(mPlugin->NdiSendTransport().FeedName(), "Choir");
+  for (int i = 0; i < 500 && mPlugin->NdiSendTransport().SourceName() != "TEST (Choir)"; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  EXPECT_EQ(plugin_->NdiSendTransport().SourceName(), "TEST (Choir)");
+  EXPECT_EQ(mPlugin->NdiSendTransport().SourceName(), "TEST (Choir)");
 }
 
 }  // namespace
@@ -56,49 +56,49 @@ namespace osmivane {
 namespace {
 
 // Two instances in one process on tracks of the same name.
-class TwoInstances : public testing::NdiTransportControl {
+class TwoInstances : public osmivane::test::NdiTransportControl {
  protected:
   void Publish(Osmivane& p, const std::string& track) {
     p.GetParam(kNdi)->Set(1);
     p.GetParam(kMode)->Set(0);
-    p.SetChannelContext(testing::Channel(track, 2));
+    p.SetChannelContext(osmivane::test::Channel(track, 2));
     p.OnIdle();
   }
-  std::unique_ptr<Osmivane> second_ = std::make_unique<Osmivane>(iplug::InstanceInfo{});
+  std::unique_ptr<Osmivane> mSecond = std::make_unique<Osmivane>(iplug::InstanceInfo{});
   void TearDown() override {
-    second_.reset();
+    mSecond.reset();
     NdiTransportControl::TearDown();
   }
 };
 
 TEST_F(TwoInstances, TheSameTrackNameGivesUniqueFeedNamesAndFlagsTheClash) {
-  Publish(*plugin_, "Drums");
-  Publish(*second_, "Drums");
-  EXPECT_EQ(plugin_->NdiSendTransport().FeedName(), "Drums");
-  EXPECT_EQ(second_->NdiSendTransport().FeedName(), "Drums 2");
-  plugin_->OnIdle();
-  EXPECT_TRUE(plugin_->NdiNameClash());
-  EXPECT_TRUE(second_->NdiNameClash());
+  Publish(*mPlugin, "Drums");
+  Publish(*mSecond, "Drums");
+  EXPECT_EQ(mPlugin->NdiSendTransport().FeedName(), "Drums");
+  EXPECT_EQ(mSecond->NdiSendTransport().FeedName(), "Drums 2");
+  mPlugin->OnIdle();
+  EXPECT_TRUE(mPlugin->NdiNameClash());
+  EXPECT_TRUE(mSecond->NdiNameClash());
 
-  Publish(*plugin_, "Bass");
-  second_->OnIdle();
-  EXPECT_EQ(plugin_->NdiSendTransport().FeedName(), "Bass");
-  EXPECT_EQ(second_->NdiSendTransport().FeedName(), "Drums 2") << "the second keeps its name";
-  EXPECT_FALSE(plugin_->NdiNameClash());
-  EXPECT_FALSE(second_->NdiNameClash());
+  Publish(*mPlugin, "Bass");
+  mSecond->OnIdle();
+  EXPECT_EQ(mPlugin->NdiSendTransport().FeedName(), "Bass");
+  EXPECT_EQ(mSecond->NdiSendTransport().FeedName(), "Drums 2") << "the second keeps its name";
+  EXPECT_FALSE(mPlugin->NdiNameClash());
+  EXPECT_FALSE(mSecond->NdiNameClash());
 }
 
 TEST_F(TwoInstances, StoppingOrDestroyingAnInstanceFreesItsName) {
-  Publish(*plugin_, "Drums");
-  Publish(*second_, "Drums");
-  second_->GetParam(kNdi)->Set(0);
-  second_->OnIdle();
-  EXPECT_FALSE(second_->NdiNameClash());
-  plugin_->OnIdle();
-  EXPECT_FALSE(plugin_->NdiNameClash());
-  plugin_.reset();
-  Publish(*second_, "Drums");
-  EXPECT_EQ(second_->NdiSendTransport().FeedName(), "Drums") << "the destroyed instance's entry is gone";
+  Publish(*mPlugin, "Drums");
+  Publish(*mSecond, "Drums");
+  mSecond->GetParam(kNdi)->Set(0);
+  mSecond->OnIdle();
+  EXPECT_FALSE(mSecond->NdiNameClash());
+  mPlugin->OnIdle();
+  EXPECT_FALSE(mPlugin->NdiNameClash());
+  mPlugin.reset();
+  Publish(*mSecond, "Drums");
+  EXPECT_EQ(mSecond->NdiSendTransport().FeedName(), "Drums") << "the destroyed instance's entry is gone";
 }
 
 }  // namespace

@@ -9,26 +9,26 @@
 #include <string>
 
 #include "plugin/osmivane.h"
+#include "tests/support/temp_folder.h"
 
-namespace osmivane::testing {
+namespace osmivane::test {
 
 class NdiTransportControl : public ::testing::Test {
  protected:
   void SetUp() override {
-    char folder[] = "/tmp/osmivane-ndi-control-XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    registry_ = folder;
-    setenv("OSMIVANE_NDI_REGISTRY", folder, 1);
+    mRegistry = osmivane::test::MakeTempFolder("osmivane-ndi-control").string();
+    ASSERT_FALSE(mRegistry.empty());
+    setenv("OSMIVANE_NDI_REGISTRY", mRegistry.c_str(), 1);
     setenv("OSMIVANE_NDI_MACHINE", "TEST", 1);
   }
   void TearDown() override {
-    plugin_.reset();
-    std::filesystem::remove_all(registry_);
+    mPlugin.reset();
+    std::filesystem::remove_all(mRegistry);
     unsetenv("OSMIVANE_NDI_REGISTRY");
     unsetenv("OSMIVANE_NDI_MACHINE");
   }
-  std::unique_ptr<Osmivane> plugin_ = std::make_unique<Osmivane>(iplug::InstanceInfo{});
-  std::string registry_;
+  std::unique_ptr<Osmivane> mPlugin = std::make_unique<Osmivane>(iplug::InstanceInfo{});
+  std::string mRegistry;
 };
 
-}  // namespace osmivane::testing
+}  // namespace osmivane::test

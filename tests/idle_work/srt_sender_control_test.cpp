@@ -15,13 +15,13 @@ namespace {
 class SrtSenderControl : public ::testing::Test {
  protected:
   void SetUp() override {
-    plugin_->GetParam(kNdi)->Set(0);
-    plugin_->GetParam(kSrtPort)->Set(srt::testing::FreeUdpPort());  // nobody answers there
+    mPlugin->GetParam(kNdi)->Set(0);
+    mPlugin->GetParam(kSrtPort)->Set(srt::test::FreeUdpPort());  // nobody answers there
     SendSettings texts;
     texts.srtHost = "127.0.0.1";
-    plugin_->SetSendSettings(texts);
+    mPlugin->SetSendSettings(texts);
   }
-  std::unique_ptr<Osmivane> plugin_ = std::make_unique<Osmivane>(iplug::InstanceInfo{});
+  std::unique_ptr<Osmivane> mPlugin = std::make_unique<Osmivane>(iplug::InstanceInfo{});
 };
 
 TEST_F(SrtSenderControl, RunsExactlyWhileSrtIsOnInSendModeAndNotBypassed) {
@@ -35,35 +35,35 @@ TEST_F(SrtSenderControl, RunsExactlyWhileSrtIsOnInSendModeAndNotBypassed) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << "SRT " << c.srt << " Bypass " << c.bypass << " Mode " << c.mode);
-    plugin_->GetParam(kSrt)->Set(c.srt);
-    plugin_->GetParam(kBypass)->Set(c.bypass);
-    plugin_->GetParam(kMode)->Set(c.mode);
-    plugin_->OnIdle();
-    EXPECT_EQ(plugin_->SrtSendTransport().IsRunning(), c.running);
-    EXPECT_EQ(plugin_->SrtSendTap().IsEnabled(), c.running);
-    EXPECT_EQ(plugin_->SrtSendTransport().Status() == srt::kSrtSendIdle, !c.running);
+    mPlugin->GetParam(kSrt)->Set(c.srt);
+    mPlugin->GetParam(kBypass)->Set(c.bypass);
+    mPlugin->GetParam(kMode)->Set(c.mode);
+    mPlugin->OnIdle();
+    EXPECT_EQ(mPlugin->SrtSendTransport().IsRunning(), c.running);
+    EXPECT_EQ(mPlugin->SrtSendTap().IsEnabled(), c.running);
+    EXPECT_EQ(mPlugin->SrtSendTransport().Status() == srt::kSrtSendIdle, !c.running);
   }
 }
 
 TEST_F(SrtSenderControl, SettingsComeFromTheParametersAndTheTexts) {
-  const int port = static_cast<int>(plugin_->GetParam(kSrtPort)->Value());
+  const int port = static_cast<int>(mPlugin->GetParam(kSrtPort)->Value());
   SendSettings texts;
   texts.srtHost = "srt://127.0.0.1:5000?streamid=ignored";  // only the host counts
   texts.srtStreamId = "live/a";
   texts.srtPassphrase = "a passphrase";
-  plugin_->SetSendSettings(texts);
-  plugin_->SetChannelContext(testing::Channel("Vocals", 2));
-  plugin_->GetParam(kSrt)->Set(1);
-  plugin_->GetParam(kSrtCodec)->Set(1);
-  plugin_->GetParam(kSrtLatency)->Set(120.4);
+  mPlugin->SetSendSettings(texts);
+  mPlugin->SetChannelContext(osmivane::test::Channel("Vocals", 2));
+  mPlugin->GetParam(kSrt)->Set(1);
+  mPlugin->GetParam(kSrtCodec)->Set(1);
+  mPlugin->GetParam(kSrtLatency)->Set(120.4);
   struct Case {
     double bitrate;
     int kbps;
   } cases[] = {{0, 0}, {1, 96}, {2, 128}, {3, 160}, {4, 192}};
   for (const Case& c : cases) {
-    plugin_->GetParam(kSrtBitrate)->Set(c.bitrate);
-    plugin_->OnIdle();
-    const srt::SrtSettings s = plugin_->SrtSendTransport().Settings();
+    mPlugin->GetParam(kSrtBitrate)->Set(c.bitrate);
+    mPlugin->OnIdle();
+    const srt::SrtSettings s = mPlugin->SrtSendTransport().Settings();
     EXPECT_EQ(s.kbps, c.kbps) << "SRT bitrate " << c.bitrate;
     EXPECT_EQ(s.mode, srt::kSrtCaller);
     EXPECT_EQ(s.codec, srt::kSrtPcm);

@@ -35,44 +35,44 @@ size_t ThreadCount() {
 class AudioThread {
  public:
   static constexpr int kFrames = 96;
-  explicit AudioThread(Osmivane& plugin) : plugin_(plugin) {
+  explicit AudioThread(Osmivane& plugin) : mPlugin(plugin) {
     for (int c = 0; c < 2; ++c) {
-      in_[c].resize(kFrames);
-      out_[c].resize(kFrames);
-      for (int i = 0; i < kFrames; ++i) in_[c][i] = 0.5 * std::sin(2.0 * M_PI * (i + 7 * c) / kFrames);
+      mIn[c].resize(kFrames);
+      mOut[c].resize(kFrames);
+      for (int i = 0; i < kFrames; ++i) mIn[c][i] = 0.5 * std::sin(2.0 * M_PI * (i + 7 * c) / kFrames);
     }
-    thread_ = std::thread([this] { Run(); });
+    mThread = std::thread([this] { Run(); });
   }
   ~AudioThread() {
-    stop_.store(true);
-    thread_.join();
+    mStop.store(true);
+    mThread.join();
   }
   void Check(bool on) {
-    checking_.store(on);
+    mChecking.store(on);
     std::this_thread::sleep_for(5ms);  // a block in flight finishes under the old rule
   }
-  int Glitches() const { return glitches_.load(); }
-  int Checked() const { return checked_.load(); }
+  int Glitches() const { return mGlitches.load(); }
+  int Checked() const { return mChecked.load(); }
 
  private:
   void Run() {
-    double* in[2] = {in_[0].data(), in_[1].data()};
-    double* out[2] = {out_[0].data(), out_[1].data()};
-    while (!stop_.load()) {
-      const bool check = checking_.load();
-      plugin_.ProcessBlock(in, out, kFrames);
-      if (check && checking_.load()) {
-        checked_.fetch_add(1);
-        if (out_[0] != in_[0] || out_[1] != in_[1]) glitches_.fetch_add(1);
+    double* in[2] = {mIn[0].data(), mIn[1].data()};
+    double* out[2] = {mOut[0].data(), mOut[1].data()};
+    while (!mStop.load()) {
+      const bool check = mChecking.load();
+      mPlugin.ProcessBlock(in, out, kFrames);
+      if (check && mChecking.load()) {
+        mChecked.fetch_add(1);
+        if (mOut[0] != mIn[0] || mOut[1] != mIn[1]) mGlitches.fetch_add(1);
       }
       std::this_thread::sleep_for(2ms);
     }
   }
-  Osmivane& plugin_;
-  std::vector<double> in_[2], out_[2];
-  std::atomic<bool> stop_{false}, checking_{false};
-  std::atomic<int> glitches_{0}, checked_{0};
-  std::thread thread_;
+  Osmivane& mPlugin;
+  std::vector<double> mIn[2], mOut[2];
+  std::atomic<bool> mStop{false}, mChecking{false};
+  std::atomic<int> mGlitches{0}, mChecked{0};
+  std::thread mThread;
 };
 
 struct Running {
@@ -87,34 +87,34 @@ struct Step {
   std::function<bool(const Osmivane&)> reached = nullptr;  // the change reached the transport
 };
 
-class TransportControl : public testing::NdiTransportControl {
+class TransportControl : public osmivane::test::NdiTransportControl {
  protected:
   void SetUp() override {
     NdiTransportControl::SetUp();
-    plugin_->SetSampleRate(48000.0);
-    plugin_->SetChannelConnections(2, 2);
-    plugin_->SetChannelContext(testing::Channel("Vocals", 2));
+    mPlugin->SetSampleRate(48000.0);
+    mPlugin->SetChannelConnections(2, 2);
+    mPlugin->SetChannelContext(osmivane::test::Channel("Vocals", 2));
     Set(kNdi, 0);
     Set(kSrt, 0);
     Set(kSrtMode, 1);  // listening: nobody needs to answer
-    Set(kSrtPort, srt::testing::FreeUdpPort());
-    Set(kReceiveSrtPort, srt::testing::FreeUdpPort());  // calling nobody
+    Set(kSrtPort, srt::test::FreeUdpPort());
+    Set(kReceiveSrtPort, srt::test::FreeUdpPort());  // calling nobody
     SendSettings send;
     send.srtHost = "127.0.0.1";
-    plugin_->SetSendSettings(send);
+    mPlugin->SetSendSettings(send);
     ReceiveSettings receive;
     receive.ndiSourceName = "TEST (elsewhere)";
     receive.srtHost = "127.0.0.1";
-    plugin_->SetReceiveSettings(receive);
+    mPlugin->SetReceiveSettings(receive);
   }
-  void Set(int param, double value) { plugin_->GetParam(param)->Set(value); }
+  void Set(int param, double value) { mPlugin->GetParam(param)->Set(value); }
   void Tick() {
-    plugin_->OnIdle();
+    mPlugin->OnIdle();
     std::this_thread::sleep_for(20ms);
   }
   Running Now() const {
-    return {plugin_->NdiSendTransport().IsRunning(), plugin_->SrtSendTransport().IsRunning(),
-            plugin_->NdiReceiveTransport().Running(), plugin_->SrtReceiveTransport().Running()};
+    return {mPlugin->NdiSendTransport().IsRunning(), mPlugin->SrtSendTransport().IsRunning(),
+            mPlugin->NdiReceiveTransport().Running(), mPlugin->SrtReceiveTransport().Running()};
   }
   static void SendText(Osmivane& p, std::string SendSettings::*field, const char* text) {
     SendSettings s = p.GetSendSettings();
@@ -132,7 +132,7 @@ class TransportControl : public testing::NdiTransportControl {
     const auto sends = [](auto get) {
       return [get](const Osmivane& p) { return get(p.SrtSendTransport().Settings()); };
     };
-    const int newPort = srt::testing::FreeUdpPort();
+    const int newPort = srt::test::FreeUdpPort();
     const Running none{false, false, false, false}, both{true, true, false, false};
     return {
         {"NDI on", set(kNdi, 1), {true, false, false, false}, true},
@@ -178,7 +178,7 @@ class TransportControl : public testing::NdiTransportControl {
     for (const Step& step : Steps()) {
       SCOPED_TRACE(step.what);
       audio.Check(step.passThrough);
-      step.change(*plugin_);
+      step.change(*mPlugin);
       for (int i = 0; i < 3; ++i) Tick();
       const Running r = Now();
       EXPECT_EQ(r.ndiSend, step.running.ndiSend);
@@ -186,7 +186,7 @@ class TransportControl : public testing::NdiTransportControl {
       EXPECT_EQ(r.ndiRecv, step.running.ndiRecv);
       EXPECT_EQ(r.srtRecv, step.running.srtRecv);
       if (step.reached) {
-        EXPECT_TRUE(step.reached(*plugin_));
+        EXPECT_TRUE(step.reached(*mPlugin));
       }
       if (!r.ndiSend && !r.srtSend && !r.ndiRecv && !r.srtRecv) idleCounts.push_back(ThreadCount());
       audio.Check(false);
@@ -196,7 +196,7 @@ class TransportControl : public testing::NdiTransportControl {
 };
 
 TEST_F(TransportControl, EverySwitchAndSettingReachesTheRightTransportsWithoutAGlitchOrALeftThread) {
-  AudioThread audio(*plugin_);
+  AudioThread audio(*mPlugin);
   Tick();
   RunSteps(audio);  // warms up what stays for the process (libsrt's own threads)
   const size_t baseline = ThreadCount();
@@ -212,32 +212,32 @@ TEST_F(TransportControl, EverySwitchAndSettingReachesTheRightTransportsWithoutAG
 TEST_F(TransportControl, TheReceiversHandOverInOneTick) {
   Set(kMode, 1);
   Set(kReceiveFrom, 1);
-  plugin_->OnIdle();
-  ASSERT_TRUE(plugin_->SrtReceiveTransport().Running());
+  mPlugin->OnIdle();
+  ASSERT_TRUE(mPlugin->SrtReceiveTransport().Running());
   for (int from : {0, 1, 0}) {
     SCOPED_TRACE(::testing::Message() << "Receive from " << from);
     Set(kReceiveFrom, from);
-    plugin_->OnIdle();
-    EXPECT_EQ(plugin_->NdiReceiveTransport().Running(), from == 0);
-    EXPECT_EQ(plugin_->SrtReceiveTransport().Running(), from == 1);
-    EXPECT_EQ(plugin_->SrtReceiveTransport().Status() == srt::kSrtRecvIdle, from == 0);
-    EXPECT_EQ(plugin_->NdiReceiveTransport().Status() == ndi::kNdiRecvIdle, from == 1);
+    mPlugin->OnIdle();
+    EXPECT_EQ(mPlugin->NdiReceiveTransport().Running(), from == 0);
+    EXPECT_EQ(mPlugin->SrtReceiveTransport().Running(), from == 1);
+    EXPECT_EQ(mPlugin->SrtReceiveTransport().Status() == srt::kSrtRecvIdle, from == 0);
+    EXPECT_EQ(mPlugin->NdiReceiveTransport().Status() == ndi::kNdiRecvIdle, from == 1);
   }
 }
 
 TEST_F(TransportControl, SwitchingToReceiveStopsBothSendersAndStartsTheReceiverInOneTick) {
   Set(kNdi, 1);
   Set(kSrt, 1);
-  plugin_->OnIdle();
+  mPlugin->OnIdle();
   ASSERT_TRUE(Now().ndiSend && Now().srtSend);
   Set(kMode, 1);
-  plugin_->OnIdle();
+  mPlugin->OnIdle();
   const Running r = Now();
   EXPECT_FALSE(r.ndiSend);
   EXPECT_FALSE(r.srtSend);
   EXPECT_TRUE(r.ndiRecv);
   EXPECT_FALSE(r.srtRecv);
-  EXPECT_FALSE(plugin_->NdiNameClash());
+  EXPECT_FALSE(mPlugin->NdiNameClash());
 }
 
 TEST_F(TransportControl, BypassStopsEveryTransport) {
@@ -248,7 +248,7 @@ TEST_F(TransportControl, BypassStopsEveryTransport) {
     for (double from : {0.0, 1.0}) {
       Set(kMode, mode);
       Set(kReceiveFrom, from);
-      plugin_->OnIdle();
+      mPlugin->OnIdle();
       const Running r = Now();
       EXPECT_FALSE(r.ndiSend || r.srtSend || r.ndiRecv || r.srtRecv) << "Mode " << mode << " from " << from;
     }

@@ -83,7 +83,9 @@ TEST(IParam, TextsMapBackToPlainValues) {
   for (const auto& c : cases) {
     double value = -1.0;
     EXPECT_EQ(c.param->MapDisplayText(c.text, value), c.ok) << c.text;
-    if (c.ok) EXPECT_EQ(value, c.value) << c.text;
+    if (c.ok) {
+      EXPECT_EQ(value, c.value) << c.text;
+    }
   }
 }
 

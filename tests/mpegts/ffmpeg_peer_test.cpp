@@ -19,13 +19,14 @@
 #include "plugin/plugin_identity.h"
 #include "tests/mpegts/ts_reader.h"
 #include "tests/support/spectrum.h"
+#include "tests/support/temp_folder.h"
 #include "transport/srt/srt_send_stream.h"
 
 namespace osmivane::srt {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::MessageCapture;
+using osmivane::test::MessageCapture;
 
 bool HaveTool(const char* name) {
   return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
@@ -54,9 +55,8 @@ class FfmpegPeer : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!HaveTool("ffmpeg") || !HaveTool("ffprobe")) GTEST_SKIP() << "ffmpeg is not installed";
-    char pattern[] = "/tmp/osmivane-ts-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir = pattern;
+    dir = osmivane::test::MakeTempFolder("osmivane-ts");
+    ASSERT_FALSE(dir.empty());
   }
   void TearDown() override {
     if (!dir.empty()) fs::remove_all(dir);
@@ -199,7 +199,7 @@ TEST_F(FfmpegPeer, DecodesOurAacToTheInputTone) {
     const auto decoded = ReadRaw<float>(raw);
     ASSERT_GT(decoded.size(), static_cast<size_t>(c.channels) * (frames - 3 * 1024));
     for (int ch = 0; ch < c.channels; ++ch) {
-      const auto s = testing::MeasureTone(decoded, c.channels, ch, 8192, 32768, c.rate, 997);
+      const auto s = osmivane::test::MeasureTone(decoded, c.channels, ch, 8192, 32768, c.rate, 997);
       EXPECT_NEAR(s.peakHz, 997, 5) << c.rate << " Hz, channel " << ch;
       EXPECT_NEAR(s.toneDb, -6.02, 1.0) << c.rate << " Hz, channel " << ch;
       EXPECT_GT(s.outsideDb, kAacSpectralSnrFloorDb) << c.rate << " Hz, channel " << ch;

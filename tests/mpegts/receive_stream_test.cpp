@@ -15,7 +15,7 @@
 namespace osmivane::srt {
 namespace {
 
-using testing::Bytes;
+using osmivane::test::Bytes;
 
 // --- SMPTE 302M unpacking ---------------------------------------------------
 
@@ -176,7 +176,7 @@ std::vector<Bytes> AacFrames(int rate, int channels, int units) {
   auto encoder = MakeAacEncoder(rate, channels, 128, reason);
   EXPECT_TRUE(encoder) << reason;
   std::vector<Bytes> frames;
-  const auto tone = testing::MakeTone(channels, static_cast<size_t>(1024) * (units + 2), rate, 997, 0.5);
+  const auto tone = osmivane::test::MakeTone(channels, static_cast<size_t>(1024) * (units + 2), rate, 997, 0.5);
   encoder->Encode(tone.data(), 1024 * (units + 2), [&](const uint8_t* d, size_t n) {
     Bytes f(kAdtsHeaderSize + n);
     WriteAdtsHeader(f.data(), rate, channels, n);
@@ -236,7 +236,7 @@ TEST(ReceiveStreamAac, UnplayableStreamsKeepTheirReasonUntilReset) {
     PlayoutState playout;
     playout.hostRate.store(48000.0);
     ReceiveStream stream(*ring, playout, c.factory);
-    const Bytes f = testing::AdtsFrameBytes(c.samplingIndex, c.channels, 50);
+    const Bytes f = osmivane::test::AdtsFrameBytes(c.samplingIndex, c.channels, 50);
     stream.TakePes(kTrackAac, f.data(), f.size(), 0);
     EXPECT_EQ(stream.DecoderError(), c.error);
     EXPECT_EQ(stream.Rate(), 0);

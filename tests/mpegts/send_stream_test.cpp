@@ -16,14 +16,14 @@
 namespace osmivane::srt {
 namespace {
 
-using testing::CollectPes;
-using testing::MessageCapture;
-using testing::Packet;
-using testing::ReadHeader;
-using testing::ReadPts;
-using testing::SectionCrcOk;
-using testing::SectionOf;
-using testing::Unpack302m;
+using osmivane::test::CollectPes;
+using osmivane::test::MessageCapture;
+using osmivane::test::Packet;
+using osmivane::test::ReadHeader;
+using osmivane::test::ReadPts;
+using osmivane::test::SectionCrcOk;
+using osmivane::test::SectionOf;
+using osmivane::test::Unpack302m;
 
 // Feeds `seconds` of a tone (channel c at phase c) in 10 ms blocks.
 void Feed(SrtSendStream& s, MessageCapture& sink, int rate, int channels, double seconds) {
@@ -122,8 +122,8 @@ TEST_P(SendStreamChecks, StreamIsWellFormed) {
     ++pesCount;
   }
   // The 40 ms PCR repetition check of broadcast analysers.
-  EXPECT_GT(testing::PcrBases(packets, kTsAudioPid).size(), 50u);
-  EXPECT_LE(testing::LargestPcrGap(packets, kTsAudioPid), kPcrInterval);
+  EXPECT_GT(osmivane::test::PcrBases(packets, kTsAudioPid).size(), 50u);
+  EXPECT_LE(osmivane::test::LargestPcrGap(packets, kTsAudioPid), kPcrInterval);
   // Three seconds, less the encoder's priming.
   const double expectedUnits = 3.0 * 90000 / c.ticksPerUnit;
   EXPECT_GT(pesCount, expectedUnits - 6);
@@ -177,8 +177,8 @@ TEST(SendStreamDatagrams, EachBlockSendsEveryPacketItMadeAtOnce) {
 }
 
 // The 302M payloads of every PES, unpacked.
-std::vector<testing::Unpacked302m> PcmUnits(const MessageCapture& sink) {
-  std::vector<testing::Unpacked302m> out;
+std::vector<osmivane::test::Unpacked302m> PcmUnits(const MessageCapture& sink) {
+  std::vector<osmivane::test::Unpacked302m> out;
   for (const auto& pes : CollectPes(sink.Packets(), kTsAudioPid)) {
     out.push_back(Unpack302m(pes.data() + 14, pes.size() - 14));
   }

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace osmivane::testing {
+namespace osmivane::test {
 
 struct Unpacked302m {
   int channels = 0;
@@ -43,4 +43,4 @@ inline Unpacked302m Unpack302m(const uint8_t* d, size_t n) {
   return u;
 }
 
-}  // namespace osmivane::testing
+}  // namespace osmivane::test

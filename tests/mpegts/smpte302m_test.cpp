@@ -12,8 +12,8 @@
 namespace osmivane::srt {
 namespace {
 
-using testing::HexOf;
-using testing::Unpack302m;
+using osmivane::test::HexOf;
+using osmivane::test::Unpack302m;
 
 // Planar block, stride = frames.
 std::vector<float> Block(int channels, int frames, float value) {

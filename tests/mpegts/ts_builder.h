@@ -3,13 +3,14 @@
 // hand, for streams the muxer never makes (several tracks, long tables,
 // damage). Written from the standard with the reader's own CRC.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
 #include "tests/mpegts/ts_reader.h"
 
-namespace osmivane::testing {
+namespace osmivane::test {
 
 using Bytes = std::vector<uint8_t>;
 
@@ -23,7 +24,8 @@ struct PmtEntry {
 inline Bytes Section(uint8_t tableId, uint16_t idExtension, const Bytes& body, bool current = true) {
   Bytes s = {tableId, 0xB0, 0x00, static_cast<uint8_t>(idExtension >> 8), static_cast<uint8_t>(idExtension),
              static_cast<uint8_t>(0xC0 | (current ? 1 : 0)), 0x00, 0x00};
-  s.insert(s.end(), body.begin(), body.end());
+  s.resize(8 + body.size());
+  std::copy(body.begin(), body.end(), s.begin() + 8);
   const size_t length = s.size() - 3 + 4;
   s[1] = static_cast<uint8_t>(0xB0 | (length >> 8));
   s[2] = static_cast<uint8_t>(length);
@@ -127,4 +129,4 @@ inline Bytes AdtsFrameBytes(int samplingIndex, int channels, size_t size, uint8_
   return b;
 }
 
-}  // namespace osmivane::testing
+}  // namespace osmivane::test

@@ -16,16 +16,16 @@
 namespace osmivane::srt {
 namespace {
 
-using testing::AdtsFrameBytes;
-using testing::Bytes;
-using testing::MakePacket;
-using testing::Packet;
-using testing::PatSection;
-using testing::Pes;
-using testing::PesPackets;
-using testing::PmtEntry;
-using testing::PmtSection;
-using testing::SectionPackets;
+using osmivane::test::AdtsFrameBytes;
+using osmivane::test::Bytes;
+using osmivane::test::MakePacket;
+using osmivane::test::Packet;
+using osmivane::test::PatSection;
+using osmivane::test::Pes;
+using osmivane::test::PesPackets;
+using osmivane::test::PmtEntry;
+using osmivane::test::PmtSection;
+using osmivane::test::SectionPackets;
 
 struct Event {
   bool gap = false;
@@ -199,8 +199,8 @@ TEST(TsDemuxerTables, DamagedOrNotCurrentTablesAreIgnored) {
   badCrc.back() ^= 1;
   const Case cases[] = {
       {"wrong CRC", badCrc},
-      {"not current", testing::Section(0x02, 1, {0xE1, 0x00, 0xF0, 0x00, 0x0F, 0xE1, 0x00, 0xF0, 0x00}, false)},
-      {"wrong table id", testing::Section(0x03, 1, {0xE1, 0x00, 0xF0, 0x00, 0x0F, 0xE1, 0x00, 0xF0, 0x00})},
+      {"not current", osmivane::test::Section(0x02, 1, {0xE1, 0x00, 0xF0, 0x00, 0x0F, 0xE1, 0x00, 0xF0, 0x00}, false)},
+      {"wrong table id", osmivane::test::Section(0x03, 1, {0xE1, 0x00, 0xF0, 0x00, 0x0F, 0xE1, 0x00, 0xF0, 0x00})},
   };
   for (const Case& c : cases) {
     TsDemuxer d;

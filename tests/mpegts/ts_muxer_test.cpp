@@ -15,15 +15,15 @@
 namespace osmivane::srt {
 namespace {
 
-using testing::CollectPes;
-using testing::HexOf;
-using testing::LargestPcrGap;
-using testing::PacketCapture;
-using testing::PcrBases;
-using testing::ReadHeader;
-using testing::ReadPts;
-using testing::SectionCrcOk;
-using testing::SectionOf;
+using osmivane::test::CollectPes;
+using osmivane::test::HexOf;
+using osmivane::test::LargestPcrGap;
+using osmivane::test::PacketCapture;
+using osmivane::test::PcrBases;
+using osmivane::test::ReadHeader;
+using osmivane::test::ReadPts;
+using osmivane::test::SectionCrcOk;
+using osmivane::test::SectionOf;
 
 std::vector<uint8_t> Payload(size_t n) {
   std::vector<uint8_t> v(n);
@@ -80,9 +80,9 @@ TEST(TsTables, SdtNamesProviderAndServiceInUtf8CutOnCharacters) {
       {"", ""},
       {longName, longName.substr(0, 80)},
       {"Caf" + e, "\x15" "Caf" + e},
-      {std::string(78, 'a') + e, "\x15" + std::string(78, 'a')},       // 81 bytes with the selector
-      {std::string(77, 'a') + e + "b", "\x15" + std::string(77, 'a') + e},
-      {std::string(50, '\xFF'), "\x15" + std::string(50, '\xFF')},  // no UTF-8: kept as bytes
+      {std::string(78, 'a') + e, std::string("\x15").append(78, 'a')},       // 81 bytes with the selector
+      {std::string(77, 'a') + e + "b", std::string("\x15").append(77, 'a') + e},
+      {std::string(50, '\xFF'), std::string("\x15").append(50, '\xFF')},  // no UTF-8: kept as bytes
   };
   for (const Case& c : cases) {
     TsMuxer m = Begun(false, c.name);

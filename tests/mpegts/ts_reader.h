@@ -13,7 +13,7 @@
 #include "transport/srt/ts/ts_message_sink.h"
 #include "transport/srt/ts/ts_packet_sink.h"
 
-namespace osmivane::testing {
+namespace osmivane::test {
 
 using Packet = std::vector<uint8_t>;
 
@@ -144,4 +144,4 @@ inline std::string HexOf(const std::vector<uint8_t>& v) {
   return s;
 }
 
-}  // namespace osmivane::testing
+}  // namespace osmivane::test

@@ -1,4 +1,5 @@
 #include "tests/ndi/child_process.h"
+#include "tests/support/temp_folder.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -41,44 +42,44 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, const Env& env,
   posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
   if (withErrors) posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDERR_FILENO);
   pid_t pid = -1;
-  if (posix_spawn(&pid, args[0], &actions, nullptr, args.data(), envp.data()) == 0) pid_ = pid;
+  if (posix_spawn(&pid, args[0], &actions, nullptr, args.data(), envp.data()) == 0) mPid = pid;
   posix_spawn_file_actions_destroy(&actions);
   close(pipeFds[1]);
-  out_ = pipeFds[0];
+  mOut = pipeFds[0];
 }
 
 ChildProcess::~ChildProcess() {
-  if (pid_ > 0) {
-    kill(pid_, SIGKILL);
-    waitpid(pid_, nullptr, 0);
+  if (mPid > 0) {
+    kill(mPid, SIGKILL);
+    waitpid(mPid, nullptr, 0);
   }
-  if (out_ >= 0) close(out_);
+  if (mOut >= 0) close(mOut);
 }
 
 std::optional<std::string> ChildProcess::ReadLine(std::chrono::milliseconds timeout) {
   const Clock::time_point deadline = Clock::now() + timeout;
   for (;;) {
-    size_t newline = buffer_.find('\n');
+    size_t newline = mBuffer.find('\n');
     if (newline != std::string::npos) {
-      std::string line = buffer_.substr(0, newline);
-      buffer_.erase(0, newline + 1);
+      std::string line = mBuffer.substr(0, newline);
+      mBuffer.erase(0, newline + 1);
       return line;
     }
-    if (out_ < 0) return std::nullopt;
+    if (mOut < 0) return std::nullopt;
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    pollfd fd{out_, POLLIN, 0};
+    pollfd fd{mOut, POLLIN, 0};
     int ready = poll(&fd, 1, left > 0 ? int(left) : 0);
     if (ready < 0 && errno == EINTR) continue;
     if (ready <= 0) return std::nullopt;
     char chunk[4096];
-    ssize_t n = read(out_, chunk, sizeof chunk);
+    ssize_t n = read(mOut, chunk, sizeof chunk);
     if (n <= 0) {
-      close(out_);
-      out_ = -1;
+      close(mOut);
+      mOut = -1;
       return std::nullopt;
     }
-    buffer_.append(chunk, size_t(n));
-    output_.append(chunk, size_t(n));
+    mBuffer.append(chunk, size_t(n));
+    mOutput.append(chunk, size_t(n));
   }
 }
 
@@ -94,27 +95,27 @@ bool ChildProcess::WaitForLine(const std::string& line, std::chrono::millisecond
 }
 
 void ChildProcess::Signal(int signal) {
-  if (pid_ > 0) kill(pid_, signal);
+  if (mPid > 0) kill(mPid, signal);
 }
 
 int ChildProcess::Wait(std::chrono::milliseconds timeout) {
-  if (pid_ <= 0) return -1;
+  if (mPid <= 0) return -1;
   const Clock::time_point deadline = Clock::now() + timeout;
   for (;;) {
     while (ReadLine(std::chrono::milliseconds(0))) {
     }
     int status = 0;
-    pid_t done = waitpid(pid_, &status, WNOHANG);
-    if (done == pid_) {
-      pid_ = -1;
+    pid_t done = waitpid(mPid, &status, WNOHANG);
+    if (done == mPid) {
+      mPid = -1;
       while (ReadLine(std::chrono::milliseconds(50))) {
       }
       return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     }
     if (Clock::now() >= deadline) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-      pid_ = -1;
+      kill(mPid, SIGKILL);
+      waitpid(mPid, nullptr, 0);
+      mPid = -1;
       return -1;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -129,16 +130,16 @@ std::pair<int, std::string> RunToEnd(const std::vector<std::string>& argv, const
 }
 
 TempFolder::TempFolder() {
-  char pattern[] = "/tmp/osmivane-ndi-test-XXXXXX";
-  if (mkdtemp(pattern) != nullptr) {
+  const std::string made = osmivane::test::MakeTempFolder("osmivane-ndi-test").string();
+  if (!made.empty()) {
     char resolved[PATH_MAX];
-    path_ = realpath(pattern, resolved) != nullptr ? resolved : pattern;
+    mPath = realpath(made.c_str(), resolved) != nullptr ? resolved : made;
   }
 }
 
 TempFolder::~TempFolder() {
   std::error_code ignored;
-  if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+  if (!mPath.empty()) std::filesystem::remove_all(mPath, ignored);
 }
 
 }  // namespace osmivane::ndi::test

@@ -21,7 +21,7 @@ class ChildProcess {
   ChildProcess(const ChildProcess&) = delete;
   ChildProcess& operator=(const ChildProcess&) = delete;
 
-  bool Started() const { return pid_ > 0; }
+  bool Started() const { return mPid > 0; }
   // The next line of output, or nothing when the child closed it or the time ran out.
   std::optional<std::string> ReadLine(std::chrono::milliseconds timeout);
   // Reads lines until one equals line; false at end of output or timeout.
@@ -30,15 +30,15 @@ class ChildProcess {
   // The exit code (128 + signal when killed), or -1 when it did not end in time (it is then killed).
   int Wait(std::chrono::milliseconds timeout);
   // Whether the child closed its output (it ended, as a rule).
-  bool OutputClosed() const { return out_ < 0; }
+  bool OutputClosed() const { return mOut < 0; }
   // Everything read so far.
-  const std::string& Output() const { return output_; }
+  const std::string& Output() const { return mOutput; }
 
  private:
-  int pid_ = -1;
-  int out_ = -1;
-  std::string buffer_;
-  std::string output_;
+  int mPid = -1;
+  int mOut = -1;
+  std::string mBuffer;
+  std::string mOutput;
 };
 
 // Runs a program to its end and gives {exit code, standard output}.
@@ -53,10 +53,10 @@ class TempFolder {
  public:
   TempFolder();
   ~TempFolder();
-  const std::string& Path() const { return path_; }
+  const std::string& Path() const { return mPath; }
 
  private:
-  std::string path_;
+  std::string mPath;
 };
 
 }  // namespace osmivane::ndi::test

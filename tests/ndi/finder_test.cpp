@@ -16,22 +16,22 @@ using Names = std::vector<std::string>;
 class NdiFinderTest : public test::StandinTest {
  protected:
   void TearDown() override {
-    for (NdiSendInstance* sender : senders_) test::Api().send_destroy(sender);
+    for (NdiSendInstance* sender : mSenders) test::Api().send_destroy(sender);
     test::StandinTest::TearDown();
   }
   void Publish(const char* name) {
     NdiSendSettings settings{name, nullptr, false, false};
     NdiSendInstance* sender = test::Api().send_create(&settings);
     ASSERT_NE(sender, nullptr) << name;
-    senders_.push_back(sender);
+    mSenders.push_back(sender);
   }
   static bool Lists(const Names& names, bool settled) {
     return test::Eventually([&] {
       return NdiFinder::Instance().Sources() == names && NdiFinder::Instance().IsSettled() == settled;
     });
   }
-  NdiRuntimeLease runtime_;  // the table is used only under a lease, as the transports do
-  std::vector<NdiSendInstance*> senders_;
+  NdiRuntimeLease mRuntime;  // the table is used only under a lease, as the transports do
+  std::vector<NdiSendInstance*> mSenders;
 };
 
 TEST_F(NdiFinderTest, WithNoSourcesIsEmptyAndUnsettledThenSettled) {
@@ -61,8 +61,8 @@ TEST_F(NdiFinderTest, FollowsSourcesThatComeAndGo) {
   NdiFinderLease lease;
   Publish("later");
   EXPECT_TRUE(Lists({"TEST (later)"}, true));
-  test::Api().send_destroy(senders_.back());
-  senders_.pop_back();
+  test::Api().send_destroy(mSenders.back());
+  mSenders.pop_back();
   EXPECT_TRUE(Lists({}, true));
 }
 

@@ -20,11 +20,11 @@ using namespace std::chrono_literals;
 class NdiSendHostTest : public ::testing::Test {
  protected:
   test::Env Env(const std::string& faults = "") const {
-    return {{OSMIVANE_NDI_ENV_REGISTRY, registry_.Path()},
+    return {{OSMIVANE_NDI_ENV_REGISTRY, mRegistry.Path()},
             {OSMIVANE_NDI_ENV_MACHINE, "STUDIO"},
             {OSMIVANE_NDI_ENV_FAULTS, faults},
             // Keep the plug-in's update check on this machine.
-            {"QUORVELLAN_LICENCE_DIR", registry_.Path() + "/licences"},
+            {"QUORVELLAN_LICENCE_DIR", mRegistry.Path() + "/licences"},
             {"QUORVELLAN_UPDATES_URL", "http://127.0.0.1:9/updates.json"}};
   }
   // osmivane-host run BUNDLE, realtime, Send mode with NDI on, a tone on the track.
@@ -44,7 +44,7 @@ class NdiSendHostTest : public ::testing::Test {
       if (line->rfind("status ", 0) == 0 && line->find(part) != std::string::npos) return *line;
     }
   }
-  test::TempFolder registry_;
+  test::TempFolder mRegistry;
 };
 
 TEST_F(NdiSendHostTest, EditorRecordsNameTheNumberedFeedAndWarn) {
@@ -74,7 +74,7 @@ TEST_F(NdiSendHostTest, PeerReceivesTheTrackUnderItsNameAndANumberedSecondInstan
   const std::string numbered = WaitForStatus(second, "ndi sender: sending");
   EXPECT_NE(numbered.find("network name \"STUDIO (Drums 2)\" (numbered)"), std::string::npos) << numbered;
 
-  const std::string wav = registry_.Path() + "/received.wav";
+  const std::string wav = mRegistry.Path() + "/received.wav";
   auto [code, output] = test::RunToEnd({test::PeerPath(), "receive", "STUDIO (Drums)", wav, "--seconds", "2"}, Env(), 20s);
   ASSERT_EQ(code, 0) << output;
   EXPECT_NE(WaitForStatus(first, "receivers 1"), "") << "the host saw its receiver";
@@ -91,7 +91,7 @@ TEST_F(NdiSendHostTest, PeerReceivesTheTrackUnderItsNameAndANumberedSecondInstan
   const size_t n = 44100;
   ASSERT_GE(audio.Frames(), firstSound + n);
   for (int c = 0; c < 2; ++c) {
-    const testing::ToneSpectrum tone = testing::MeasureTone(audio.samples, 2, c, firstSound, n, 44100, 997);
+    const osmivane::test::ToneSpectrum tone = osmivane::test::MeasureTone(audio.samples, 2, c, firstSound, n, 44100, 997);
     EXPECT_NEAR(tone.peakHz, 997, 1.0);
     EXPECT_NEAR(tone.toneDb, -6.0, 0.1);
     EXPECT_GT(tone.outsideDb, 60.0) << "no gaps, clicks or repeats";

@@ -52,20 +52,20 @@ class Feeder {
 class NdiSenderTest : public test::StandinTest {
  protected:
   void TearDown() override {
-    sender_.reset();
-    for (NdiRecvInstance* r : receivers_) test::Api().recv_destroy(r);
-    for (NdiSendInstance* s : held_) test::Api().send_destroy(s);
+    mSender.reset();
+    for (NdiRecvInstance* r : mReceivers) test::Api().recv_destroy(r);
+    for (NdiSendInstance* s : mHeld) test::Api().send_destroy(s);
     test::StandinTest::TearDown();
   }
   // Publishes a name directly through the runtime, as another program would.
   NdiSendInstance* Hold(const std::string& name) {
     NdiSendSettings settings{name.c_str(), nullptr, false, false};
     NdiSendInstance* s = test::Api().send_create(&settings);
-    if (s != nullptr) held_.push_back(s);
+    if (s != nullptr) mHeld.push_back(s);
     return s;
   }
   void Release(NdiSendInstance* s) {
-    held_.erase(std::find(held_.begin(), held_.end(), s));
+    mHeld.erase(std::find(mHeld.begin(), mHeld.end(), s));
     test::Api().send_destroy(s);
   }
   bool NameIsFree(const std::string& name) {
@@ -78,7 +78,7 @@ class NdiSenderTest : public test::StandinTest {
     NdiRecvSettingsV3 settings{{fullName.c_str(), nullptr}, kNdiColorFormatFastest, kNdiBandwidthAudioOnly, false,
                                "test"};
     NdiRecvInstance* r = test::Api().recv_create_v3(&settings);
-    receivers_.push_back(r);
+    mReceivers.push_back(r);
     return r;
   }
   // Captures frames until one satisfies `wanted`; false after a few seconds.
@@ -95,29 +95,29 @@ class NdiSenderTest : public test::StandinTest {
   }
   bool Sending(const std::string& networkName) {
     return test::Eventually(
-        [&] { return sender_->Status() == kNdiSendSending && sender_->SourceName() == networkName; });
+        [&] { return mSender->Status() == kNdiSendSending && mSender->SourceName() == networkName; });
   }
   static float Sample(const NdiAudioFrameV3& frame, int channel, int i) {
     return reinterpret_cast<const float*>(frame.data + channel * frame.channelStrideBytes)[i];
   }
 
-  NdiRuntimeLease runtime_;
-  std::vector<NdiSendInstance*> held_;
-  std::vector<NdiRecvInstance*> receivers_;
-  std::unique_ptr<NdiSender> sender_ = std::make_unique<NdiSender>();
+  NdiRuntimeLease mRuntime;
+  std::vector<NdiSendInstance*> mHeld;
+  std::vector<NdiRecvInstance*> mReceivers;
+  std::unique_ptr<NdiSender> mSender = std::make_unique<NdiSender>();
 };
 
 TEST_F(NdiSenderTest, PublishesTheTrackUnderItsFeedNameUntilStopped) {
-  EXPECT_EQ(sender_->Status(), kNdiSendIdle);
-  sender_->Start("Drums");
-  Feeder feeder(sender_->Tap(), 0.25f);
+  EXPECT_EQ(mSender->Status(), kNdiSendIdle);
+  mSender->Start("Drums");
+  Feeder feeder(mSender->Tap(), 0.25f);
   ASSERT_TRUE(Sending("TEST (Drums)"));
-  EXPECT_FALSE(sender_->NameNumbered());
-  EXPECT_EQ(sender_->FeedName(), "Drums");
-  EXPECT_EQ(sender_->Error(), "");
+  EXPECT_FALSE(mSender->NameNumbered());
+  EXPECT_EQ(mSender->FeedName(), "Drums");
+  EXPECT_EQ(mSender->Error(), "");
 
   NdiRecvInstance* r = Receive("TEST (Drums)");
-  EXPECT_TRUE(test::Eventually([&] { return sender_->Receivers() == 1; }));
+  EXPECT_TRUE(test::Eventually([&] { return mSender->Receivers() == 1; }));
   EXPECT_TRUE(CaptureUntil(r, [](const NdiAudioFrameV3& f) {
     EXPECT_EQ(f.sampleRate, 48000);
     EXPECT_EQ(f.channels, 2);
@@ -125,85 +125,85 @@ TEST_F(NdiSenderTest, PublishesTheTrackUnderItsFeedNameUntilStopped) {
     EXPECT_EQ(f.fourcc, kNdiFourccFltp);
     return Sample(f, 0, 0) == 0.25f && Sample(f, 1, 479) == 0.25f;  // past the prefill's silence
   }));
-  EXPECT_EQ(sender_->Dropouts(), 0);
+  EXPECT_EQ(mSender->Dropouts(), 0);
 
-  sender_->Stop();
-  EXPECT_EQ(sender_->Status(), kNdiSendIdle);
-  EXPECT_EQ(sender_->Receivers(), 0);
-  EXPECT_EQ(sender_->SourceName(), "");
-  EXPECT_FALSE(sender_->Tap().IsEnabled());
+  mSender->Stop();
+  EXPECT_EQ(mSender->Status(), kNdiSendIdle);
+  EXPECT_EQ(mSender->Receivers(), 0);
+  EXPECT_EQ(mSender->SourceName(), "");
+  EXPECT_FALSE(mSender->Tap().IsEnabled());
   EXPECT_TRUE(NameIsFree("Drums"));
 }
 
 TEST_F(NdiSenderTest, NameTakenOnThisComputerGetsTheFirstFreeNumber) {
   ASSERT_NE(Hold("Drums"), nullptr);
   ASSERT_NE(Hold("Drums 2"), nullptr);
-  sender_->Start("Drums");
+  mSender->Start("Drums");
   ASSERT_TRUE(Sending("TEST (Drums 3)"));
-  EXPECT_TRUE(sender_->NameNumbered());
-  EXPECT_EQ(sender_->FeedName(), "Drums");
+  EXPECT_TRUE(mSender->NameNumbered());
+  EXPECT_EQ(mSender->FeedName(), "Drums");
 }
 
 TEST_F(NdiSenderTest, NineRefusedNamesRetryEveryTwoSecondsUntilOneIsFree) {
   std::vector<NdiSendInstance*> names;
   for (const char* name : {"Bass", "Bass 2", "Bass 3", "Bass 4", "Bass 5", "Bass 6", "Bass 7", "Bass 8", "Bass 9"})
     names.push_back(Hold(name));
-  sender_->Start("Bass");
-  ASSERT_TRUE(test::Eventually([&] { return sender_->Status() == kNdiSendRetrying; }));
-  EXPECT_EQ(sender_->Error(), "The NDI source could not be created. Trying again.");
-  EXPECT_EQ(sender_->SourceName(), "");
+  mSender->Start("Bass");
+  ASSERT_TRUE(test::Eventually([&] { return mSender->Status() == kNdiSendRetrying; }));
+  EXPECT_EQ(mSender->Error(), "The NDI source could not be created. Trying again.");
+  EXPECT_EQ(mSender->SourceName(), "");
   Release(names[4]);
   ASSERT_TRUE(Sending("TEST (Bass 5)"));
-  EXPECT_TRUE(sender_->NameNumbered());
-  EXPECT_EQ(sender_->Error(), "");
+  EXPECT_TRUE(mSender->NameNumbered());
+  EXPECT_EQ(mSender->Error(), "");
 }
 
 TEST_F(NdiSenderTest, RenamingWhileSendingReplacesTheSource) {
-  sender_->Start("Old");
+  mSender->Start("Old");
   ASSERT_TRUE(Sending("TEST (Old)"));
-  sender_->Start("New");
+  mSender->Start("New");
   ASSERT_TRUE(Sending("TEST (New)"));
   EXPECT_TRUE(NameIsFree("Old"));
 }
 
 TEST_F(NdiSenderTest, StopThenStartWithTheSameNamePublishesAgain) {
-  sender_->Start("Keys");
+  mSender->Start("Keys");
   ASSERT_TRUE(Sending("TEST (Keys)"));
-  sender_->Stop();
+  mSender->Stop();
   EXPECT_TRUE(NameIsFree("Keys"));
-  sender_->Start("Keys");
+  mSender->Start("Keys");
   ASSERT_TRUE(Sending("TEST (Keys)"));
 }
 
 TEST_F(NdiSenderTest, SlowCreateShowsStarting) {
   test::Control().setFaults("create-delay=400");
-  sender_->Start("Slow");
-  EXPECT_EQ(sender_->Status(), kNdiSendStarting);
+  mSender->Start("Slow");
+  EXPECT_EQ(mSender->Status(), kNdiSendStarting);
   ASSERT_TRUE(Sending("TEST (Slow)"));
 }
 
 TEST_F(NdiSenderTest, HostRateChangeRestartsTheClockAndFramesCarryTheNewRate) {
-  sender_->Start("Rate");
+  mSender->Start("Rate");
   ASSERT_TRUE(Sending("TEST (Rate)"));
   NdiRecvInstance* r = Receive("TEST (Rate)");
   {
-    Feeder feeder(sender_->Tap(), 0.5f);
+    Feeder feeder(mSender->Tap(), 0.5f);
     EXPECT_TRUE(CaptureUntil(r, [](const NdiAudioFrameV3& f) { return Sample(f, 0, 0) == 0.5f; }));
   }
-  sender_->SetRate(44100);
-  Feeder feeder(sender_->Tap(), 0.125f, 6, 44100);
+  mSender->SetRate(44100);
+  Feeder feeder(mSender->Tap(), 0.125f, 6, 44100);
   EXPECT_TRUE(CaptureUntil(r, [](const NdiAudioFrameV3& f) {
     return f.sampleRate == 44100 && f.samples == 441 && f.channels == 6 && Sample(f, 5, 440) == 0.125f;
   }));
 }
 
 TEST_F(NdiSenderTest, DropoutResetRestartsTheCountAndItCountsOn) {
-  sender_->Start("Gaps");
-  Feeder feeder(sender_->Tap(), 0.25f, 2, 48000, 300ms);
-  ASSERT_TRUE(test::Eventually([&] { return sender_->Dropouts() >= 2; }));
-  sender_->ResetDropouts();
-  EXPECT_LT(sender_->Dropouts(), 2);  // one may have come between the two lines
-  ASSERT_TRUE(test::Eventually([&] { return sender_->Dropouts() >= 1; }));
+  mSender->Start("Gaps");
+  Feeder feeder(mSender->Tap(), 0.25f, 2, 48000, 300ms);
+  ASSERT_TRUE(test::Eventually([&] { return mSender->Dropouts() >= 2; }));
+  mSender->ResetDropouts();
+  EXPECT_LT(mSender->Dropouts(), 2);  // one may have come between the two lines
+  ASSERT_TRUE(test::Eventually([&] { return mSender->Dropouts() >= 1; }));
 }
 
 }  // namespace

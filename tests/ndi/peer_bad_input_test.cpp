@@ -47,9 +47,9 @@ struct Row {
 class PeerBadInput : public ::testing::Test {
  protected:
   test::Env Env() const {
-    return {{OSMIVANE_NDI_ENV_REGISTRY, registry_.Path()}, {OSMIVANE_NDI_ENV_MACHINE, "PEER"}};
+    return {{OSMIVANE_NDI_ENV_REGISTRY, mRegistry.Path()}, {OSMIVANE_NDI_ENV_MACHINE, "PEER"}};
   }
-  std::string Path(const std::string& name) const { return files_.Path() + "/" + name; }
+  std::string Path(const std::string& name) const { return mFiles.Path() + "/" + name; }
 
   // Every row ends within the bound, with its status and message.
   void ExpectRows(const std::vector<Row>& rows, Clock::duration bound = 15s) const {
@@ -78,8 +78,8 @@ class PeerBadInput : public ::testing::Test {
     }
   }
 
-  test::TempFolder registry_;
-  test::TempFolder files_;
+  test::TempFolder mRegistry;
+  test::TempFolder mFiles;
 };
 
 TEST_F(PeerBadInput, NumbersAreCheckedAtTheEdgesOfTheirType) {
@@ -140,7 +140,7 @@ TEST_F(PeerBadInput, RegistryFolderRefusalsSayWhich) {
   fs::create_directory(open);
   ::chmod(open.c_str(), 0777);
   const std::string link = Path("link");
-  fs::create_directory_symlink(registry_.Path(), link);
+  fs::create_directory_symlink(mRegistry.Path(), link);
   // Not owned by this user: a folder given away when running as root, else the root folder.
   std::string foreign = "/";
   if (::geteuid() == 0) {
@@ -158,7 +158,7 @@ TEST_F(PeerBadInput, RegistryFolderRefusalsSayWhich) {
       {{"list", "--seconds", "0"}, 1, refused + open + " is writable by every user", 0, "", in(open)},
       {{"list", "--seconds", "0"}, 1, refused + foreign + " is not owned by this user", 0, "", in(foreign)},
       {{"hold", "x", "--seconds", "0"}, 1, refused + file + " is not a folder", 0, "", in(file)},
-      {{"list", "--seconds", "0"}, 0, "", 0, "", in(registry_.Path())},
+      {{"list", "--seconds", "0"}, 0, "", 0, "", in(mRegistry.Path())},
   });
 }
 
@@ -197,7 +197,7 @@ int Squat(uint16_t port, const std::string& name) {
 TEST_F(PeerBadInput, ConnectionsThatNeverReadCannotStarveARealReceiver) {
   test::ChildProcess tone({PeerPath(), "publish", "tone", "--tone", "1000", "--seconds", "60"}, Env());
   ASSERT_TRUE(tone.WaitForLine("ready", 10s)) << tone.Output();
-  const auto entry = ndi_standin::LookupSource(registry_.Path(), "PEER (tone)");
+  const auto entry = ndi_standin::LookupSource(mRegistry.Path(), "PEER (tone)");
   ASSERT_TRUE(entry);
   // More squatters than the sender has slots: one name many times, and many names.
   std::vector<int> squatters;

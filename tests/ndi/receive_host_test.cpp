@@ -31,7 +31,7 @@ void ExpectOneKilohertzTone(const std::string& path, int hostRate) {
   const size_t frames = wav.audio->Frames();
   ASSERT_GT(frames, size_t(2 * hostRate));
   for (int ch = 0; ch < 2; ++ch) {
-    const auto tone = testing::MeasureTone(wav.audio->samples, 2, ch, frames - hostRate, size_t(hostRate), hostRate, 1000);
+    const auto tone = osmivane::test::MeasureTone(wav.audio->samples, 2, ch, frames - hostRate, size_t(hostRate), hostRate, 1000);
     EXPECT_NEAR(tone.peakHz, 1000, 1.5) << ch;
     EXPECT_NEAR(tone.toneDb, -6.02, 0.1) << ch;
     EXPECT_GT(tone.outsideDb, 70) << ch;

@@ -93,7 +93,7 @@ class NdiReceiverTest : public test::StandinTest {
     return power;
   }
 
-  NdiRuntimeLease runtime_;  // the table is used only under a lease, as the transports do
+  NdiRuntimeLease mRuntime;  // the table is used only under a lease, as the transports do
   AudioRing ring;
   PlayoutState playout;
   ReceiveSource source;

@@ -30,7 +30,7 @@ class StandinTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_NE(NdiRuntime::Instance().api, nullptr) << NdiRuntime::Instance().error;
-    setenv(OSMIVANE_NDI_ENV_REGISTRY, registry_.Path().c_str(), 1);
+    setenv(OSMIVANE_NDI_ENV_REGISTRY, mRegistry.Path().c_str(), 1);
     setenv(OSMIVANE_NDI_ENV_MACHINE, "TEST", 1);
     Control().setFaults("");
   }
@@ -38,10 +38,10 @@ class StandinTest : public ::testing::Test {
 
   // Environment for a peer process on "another computer" sharing this registry.
   Env PeerEnv(const std::string& machine = "PEER") const {
-    return {{OSMIVANE_NDI_ENV_REGISTRY, registry_.Path()}, {OSMIVANE_NDI_ENV_MACHINE, machine}};
+    return {{OSMIVANE_NDI_ENV_REGISTRY, mRegistry.Path()}, {OSMIVANE_NDI_ENV_MACHINE, machine}};
   }
 
-  TempFolder registry_;
+  TempFolder mRegistry;
 };
 
 // Polls a condition for up to ten seconds; the bound only keeps a broken build from hanging.

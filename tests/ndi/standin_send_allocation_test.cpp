@@ -33,7 +33,7 @@ using namespace std::chrono_literals;
 
 class StandinSendAllocation : public test::StandinTest {
  protected:
-  NdiRuntimeLease runtime_;
+  NdiRuntimeLease mRuntime;
 };
 
 TEST_F(StandinSendAllocation, SendingAllocatesNothingAfterTheFirstFrame) {

@@ -42,24 +42,24 @@ struct Block {
 class StandinRuntimeTest : public test::StandinTest {
  protected:
   void TearDown() override {
-    for (NdiRecvInstance* r : receivers_) test::Api().recv_destroy(r);
-    for (NdiSendInstance* s : senders_) test::Api().send_destroy(s);
+    for (NdiRecvInstance* r : mReceivers) test::Api().recv_destroy(r);
+    for (NdiSendInstance* s : mSenders) test::Api().send_destroy(s);
     test::StandinTest::TearDown();
   }
   NdiSendInstance* Sender(const char* name) {
     NdiSendSettings settings{name, nullptr, false, false};
     NdiSendInstance* sender = test::Api().send_create(&settings);
-    if (sender != nullptr) senders_.push_back(sender);
+    if (sender != nullptr) mSenders.push_back(sender);
     return sender;
   }
   void DestroySender(NdiSendInstance* sender) {
-    senders_.erase(std::find(senders_.begin(), senders_.end(), sender));
+    mSenders.erase(std::find(mSenders.begin(), mSenders.end(), sender));
     test::Api().send_destroy(sender);
   }
   NdiRecvInstance* Receiver(const char* fullName) {
     NdiRecvSettingsV3 settings{{fullName, nullptr}, kNdiColorFormatFastest, kNdiBandwidthAudioOnly, false, "Osmivane"};
     NdiRecvInstance* receiver = test::Api().recv_create_v3(&settings);
-    if (receiver != nullptr) receivers_.push_back(receiver);
+    if (receiver != nullptr) mReceivers.push_back(receiver);
     return receiver;
   }
   static bool Connected(NdiSendInstance* s, NdiRecvInstance* r) {
@@ -73,9 +73,9 @@ class StandinRuntimeTest : public test::StandinTest {
       if (test::Api().recv_capture_v3(r, nullptr, &frame, nullptr, 50) == kNdiFrameAudio) return true;
     return false;
   }
-  NdiRuntimeLease runtime_;  // the table is used only under a lease, as the transports do
-  std::vector<NdiSendInstance*> senders_;
-  std::vector<NdiRecvInstance*> receivers_;
+  NdiRuntimeLease mRuntime;  // the table is used only under a lease, as the transports do
+  std::vector<NdiSendInstance*> mSenders;
+  std::vector<NdiRecvInstance*> mReceivers;
 };
 
 TEST_F(StandinRuntimeTest, CarriesPlanarFloatAudioSelfConsistently) {
@@ -188,7 +188,7 @@ TEST_F(StandinRuntimeTest, NameIsTakenOnceOnThisComputer) {
 }
 
 TEST_F(StandinRuntimeTest, StaleEntryOfADeadOwnerIsReplaced) {
-  std::string path = registry_.Path() + "/" + EntryFileName("TEST (stale)");
+  std::string path = mRegistry.Path() + "/" + EntryFileName("TEST (stale)");
   std::ofstream(path) << EncodeEntry({"TEST (stale)", 9, 1});  // nobody holds its lock
   EXPECT_NE(Sender("stale"), nullptr);
 }
@@ -233,7 +233,7 @@ bool ReadAll(int fd, void* data, size_t size) {
 
 TEST_F(StandinRuntimeTest, SendNeverBlocksOnAReceiverThatStopsReading) {
   NdiSendInstance* sender = Sender("stuck");
-  auto entry = LookupSource(registry_.Path(), "TEST (stuck)");
+  auto entry = LookupSource(mRegistry.Path(), "TEST (stuck)");
   ASSERT_TRUE(entry);
   int fd = ConnectTo(entry->port);
   ASSERT_GE(fd, 0);
@@ -253,7 +253,7 @@ TEST_F(StandinRuntimeTest, SendNeverBlocksOnAReceiverThatStopsReading) {
 
 TEST_F(StandinRuntimeTest, OnlyConnectionsThatCompletedTheHandshakeCount) {
   NdiSendInstance* sender = Sender("counted");
-  auto entry = LookupSource(registry_.Path(), "TEST (counted)");
+  auto entry = LookupSource(mRegistry.Path(), "TEST (counted)");
   ASSERT_TRUE(entry);
   int silent = ConnectTo(entry->port);  // says nothing
   int polite = ConnectTo(entry->port);
@@ -274,15 +274,15 @@ class FakeSource {
  public:
   explicit FakeSource(const std::string& folder, const std::string& fullName) {
     uint16_t port = 0;
-    listener_ = ListenOnLoopback(port);
-    claim_ = SourceClaim::Claim(folder, {fullName, port, int32_t(getpid())}, 0);
+    mListener = ListenOnLoopback(port);
+    mClaim = SourceClaim::Claim(folder, {fullName, port, int32_t(getpid())}, 0);
   }
-  bool Registered() const { return claim_.has_value(); }
+  bool Registered() const { return mClaim.has_value(); }
   // Accepts one receiver within ten seconds, reads its hello; -1 when none came.
   int AcceptReceiver() {
-    pollfd p{listener_.Get(), POLLIN, 0};
+    pollfd p{mListener.Get(), POLLIN, 0};
     if (poll(&p, 1, 10000) != 1) return -1;
-    int fd = accept4(listener_.Get(), nullptr, nullptr, SOCK_CLOEXEC);
+    int fd = accept4(mListener.Get(), nullptr, nullptr, SOCK_CLOEXEC);
     timeval timeout{10, 0};
     setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
     uint8_t header[kHandshakeHeaderSize];
@@ -297,8 +297,8 @@ class FakeSource {
   }
 
  private:
-  UniqueFd listener_;
-  std::optional<SourceClaim> claim_;
+  UniqueFd mListener;
+  std::optional<SourceClaim> mClaim;
 };
 
 TEST_F(StandinRuntimeTest, MalformedPeersAreDroppedAndNeverReachTheCaller) {
@@ -322,7 +322,7 @@ TEST_F(StandinRuntimeTest, MalformedPeersAreDroppedAndNeverReachTheCaller) {
       {"another source behind the port", "TEST (other)", {}},
   };
   auto before = test::Stats();
-  FakeSource fake(registry_.Path(), "TEST (fake)");
+  FakeSource fake(mRegistry.Path(), "TEST (fake)");
   ASSERT_TRUE(fake.Registered());
   NdiRecvInstance* receiver = Receiver("TEST (fake)");
   for (const Case& c : cases) {

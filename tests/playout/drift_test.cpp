@@ -22,7 +22,7 @@
 namespace osmivane {
 namespace {
 
-using testing::PlayoutRig;
+using osmivane::test::PlayoutRig;
 
 constexpr double kRate = 48000.0;
 

@@ -8,7 +8,7 @@
 #include "engine/audio_ring.h"
 #include "engine/playout_state.h"
 
-namespace osmivane::testing {
+namespace osmivane::test {
 
 // Channel c of written frame f: distinct per channel, exact in float, and
 // climbing by 1/16384 from frame to frame so that order shows.
@@ -65,4 +65,4 @@ struct PlayoutRig {
   uint64_t written = 0;
 };
 
-}  // namespace osmivane::testing
+}  // namespace osmivane::test

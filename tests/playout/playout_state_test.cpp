@@ -15,8 +15,8 @@
 namespace osmivane {
 namespace {
 
-using testing::Pattern;
-using testing::PlayoutRig;
+using osmivane::test::Pattern;
+using osmivane::test::PlayoutRig;
 
 // Frames of the 80 ms target at 48 kHz, and of the 250 ms headroom.
 constexpr uint64_t kTarget = 3840;

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+
 #include "plugin/osmivane.h"
 
 namespace osmivane {
@@ -18,11 +21,26 @@ TEST(PastedSrtAddress, SetsTheTextsAndTheFieldsParameters) {
   EXPECT_EQ(plug.Value(kSrtPort), 9000.0);  // the other side's fields are untouched
 }
 
-TEST(PastedSrtAddress, ZeroLatencyIsClampedToTheParameterRange) {
+TEST(PastedSrtAddress, LatencyIsClampedToTheParameterRange) {
+  // 8001 and more are microseconds: 8001 reads 8 ms, 9000000 reads 9000 ms.
+  for (const auto& [pasted, latency] : {std::pair{"srt://example.org:9001?latency=0", 20.0},
+                                        std::pair{"srt://example.org:9001?latency=8001", 20.0},
+                                        std::pair{"srt://example.org:9001?latency=9000000", 8000.0}}) {
+    Osmivane plug(iplug::InstanceInfo{});
+    std::string host, streamId, passphrase;
+    plug.ApplySrtUrl(pasted, host, streamId, passphrase, kSrtPort, kSrtLatency);
+    EXPECT_NEAR(plug.Value(kSrtLatency), latency, 1e-9) << pasted;
+    EXPECT_EQ(plug.Value(kSrtPort), 9001.0) << pasted;
+  }
+}
+
+TEST(PastedSrtAddress, APlainHostLeavesPortAndLatencyAlone) {
   Osmivane plug(iplug::InstanceInfo{});
   std::string host, streamId, passphrase;
-  plug.ApplySrtUrl("srt://example.org:9001?latency=0", host, streamId, passphrase, kSrtPort, kSrtLatency);
-  EXPECT_NEAR(plug.Value(kSrtLatency), 20.0, 1e-9);
+  plug.ApplySrtUrl("studio", host, streamId, passphrase, kSrtPort, kSrtLatency);
+  EXPECT_EQ(host, "studio");
+  EXPECT_EQ(plug.Value(kSrtPort), 9000.0);
+  EXPECT_NEAR(plug.Value(kSrtLatency), 200.0, 1e-9);
 }
 
 }  // namespace

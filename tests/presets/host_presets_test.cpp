@@ -18,7 +18,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class HostPresets : public testing::HostProgramTest {
+class HostPresets : public osmivane::test::HostProgramTest {
  protected:
   void SetUp() override {
     HostProgramTest::SetUp();
@@ -29,7 +29,7 @@ class HostPresets : public testing::HostProgramTest {
     HostProgramTest::TearDown();
   }
   fs::path Folder() const { return Path("data") / "Osmivane" / "Presets"; }
-  testing::HostResult RunShort(std::vector<std::string> args) const {
+  osmivane::test::HostResult RunShort(std::vector<std::string> args) const {
     args.insert(args.begin(), {"--seconds", "0.1"});
     return Run(args);
   }

@@ -30,14 +30,14 @@ constexpr int kRate = 48000;
 
 bool SameBits(float a, float b) { return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b); }
 
-class HostRun : public osmivane::testing::HostProgramTest {
+class HostRun : public osmivane::test::HostProgramTest {
  protected:
   // Writes `input` to in.wav, runs the host on it with `args` and reads out.wav.
   WavAudio Run(const WavAudio& input, const std::vector<std::string>& args, const std::string& env = "") {
     EXPECT_EQ(WriteWavFile(Path("in.wav"), input), "");
     std::vector<std::string> all = {"run", OSMIVANE_BUNDLE_PATH, "--input", Path("in.wav"), "--output", Path("out.wav")};
     all.insert(all.end(), args.begin(), args.end());
-    const osmivane::testing::HostResult result = Host(all, env);
+    const osmivane::test::HostResult result = Host(all, env);
     EXPECT_EQ(result.exit, 0) << result.out << result.err;
     WavReadResult r = ReadWavFile(Path("out.wav"));
     EXPECT_TRUE(r.audio) << r.error;
@@ -46,7 +46,7 @@ class HostRun : public osmivane::testing::HostProgramTest {
 
   static WavAudio Tone(int channels, double seconds) {
     const size_t frames = static_cast<size_t>(seconds * kRate);
-    return WavAudio{kRate, channels, osmivane::testing::MakeTone(channels, frames, kRate, 997, 0.5)};
+    return WavAudio{kRate, channels, osmivane::test::MakeTone(channels, frames, kRate, 997, 0.5)};
   }
 };
 

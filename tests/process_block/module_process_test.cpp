@@ -14,7 +14,7 @@
 #include "plugin/parameters.h"
 #include "tests/support/module_instance.h"
 
-namespace osmivane::testing {
+namespace osmivane::test {
 namespace {
 
 class ModuleProcess : public ::testing::Test {
@@ -112,4 +112,4 @@ TEST_F(ModuleProcess, GuardOffLetsTheInfinityThrough) {
 }
 
 }  // namespace
-}  // namespace osmivane::testing
+}  // namespace osmivane::test

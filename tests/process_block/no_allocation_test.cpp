@@ -26,7 +26,7 @@ void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 namespace osmivane {
 namespace {
 
-using testing::PluginRig;
+using osmivane::test::PluginRig;
 
 int AllocationsIn(PluginRig& rig, int blocks) {
   int total = 0;

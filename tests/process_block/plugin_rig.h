@@ -9,7 +9,7 @@
 #include "plugin/osmivane.h"
 #include "tests/playout/playout_rig.h"
 
-namespace osmivane::testing {
+namespace osmivane::test {
 
 struct PluginRig {
   explicit PluginRig(double rate = 48000.0, int channels = 2, int blockFrames = 512, int outputs = -1)
@@ -60,4 +60,4 @@ struct PluginRig {
   uint64_t written = 0;
 };
 
-}  // namespace osmivane::testing
+}  // namespace osmivane::test

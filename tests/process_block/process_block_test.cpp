@@ -16,8 +16,8 @@
 namespace osmivane {
 namespace {
 
-using testing::Pattern;
-using testing::PluginRig;
+using osmivane::test::Pattern;
+using osmivane::test::PluginRig;
 
 // Plays the receive ring steadily: mode Receive, the input faded out, the
 // target (80 ms) buffered and the fade-in over.

@@ -169,7 +169,7 @@ TEST(RationalResampler, KeepsTonesAndRemovesWhatTheOutputCannotCarry) {
     r.Process(in.data(), frames, static_cast<int>(frames), out);
     ASSERT_GT(out.Count(), 20000u);
     if (c.passes) {
-      const auto s = testing::MeasureTone(out.samples, 1, 0, 1000, 16384, c.out, c.freq);
+      const auto s = osmivane::test::MeasureTone(out.samples, 1, 0, 1000, 16384, c.out, c.freq);
       EXPECT_NEAR(s.toneDb, -6.02, 0.1) << c.in << " " << c.freq;
       EXPECT_GT(s.outsideDb, 80.0) << c.in << " " << c.freq;
     } else {

@@ -19,7 +19,7 @@
 namespace osmivane::srt {
 namespace {
 
-using testing::Packet;
+using osmivane::test::Packet;
 
 constexpr uint16_t kAudio = 0x100;
 constexpr double kSeconds = 2;
@@ -31,7 +31,7 @@ Damage OnEvery(uint16_t pid, int every, const std::function<void(Packet&)>& chan
   return [=](std::vector<Packet>& packets) {
     int n = 0;
     for (Packet& p : packets) {
-      if (testing::ReadHeader(p).pid == pid && ++n % every == 0) change(p);
+      if (osmivane::test::ReadHeader(p).pid == pid && ++n % every == 0) change(p);
     }
   };
 }
@@ -41,7 +41,7 @@ Damage DropEvery(uint16_t pid, int every) {
     std::vector<Packet> kept;
     int n = 0;
     for (Packet& p : packets) {
-      if (testing::ReadHeader(p).pid == pid && ++n % every == 0) continue;
+      if (osmivane::test::ReadHeader(p).pid == pid && ++n % every == 0) continue;
       kept.push_back(std::move(p));
     }
     packets = std::move(kept);
@@ -57,7 +57,7 @@ Damage TruncateEveryTenthPes() {
     int counter = 0;
     for (size_t i = 0; i < packets.size(); ++i) {
       Packet p = packets[i];
-      const auto h = testing::ReadHeader(p);
+      const auto h = osmivane::test::ReadHeader(p);
       if (h.pid != kAudio) {
         kept.push_back(p);
         continue;
@@ -65,7 +65,7 @@ Damage TruncateEveryTenthPes() {
       if (h.unitStart) ++pes;
       const bool lastOfPes = i + 1 == packets.size() || [&] {
         for (size_t k = i + 1; k < packets.size(); ++k) {
-          const auto next = testing::ReadHeader(packets[k]);
+          const auto next = osmivane::test::ReadHeader(packets[k]);
           if (next.pid == kAudio) return next.unitStart;
         }
         return true;
@@ -79,19 +79,19 @@ Damage TruncateEveryTenthPes() {
 }
 
 // Replaces the PMT from the middle on with one that lists `entries`.
-Damage ChangePmtHalfway(const std::vector<testing::PmtEntry>& entries) {
+Damage ChangePmtHalfway(const std::vector<osmivane::test::PmtEntry>& entries) {
   return [=](std::vector<Packet>& packets) {
-    const testing::Bytes pmt = testing::PmtSection(entries);
+    const osmivane::test::Bytes pmt = osmivane::test::PmtSection(entries);
     int counter = 8;
     for (size_t i = packets.size() / 2; i < packets.size(); ++i) {
-      if (testing::ReadHeader(packets[i]).pid == 0x1000) packets[i] = testing::SectionPackets(0x1000, pmt, counter)[0];
+      if (osmivane::test::ReadHeader(packets[i]).pid == 0x1000) packets[i] = osmivane::test::SectionPackets(0x1000, pmt, counter)[0];
     }
   };
 }
 
 struct Case {
   const char* name;
-  std::vector<testing::TestTrack> tracks;
+  std::vector<osmivane::test::TestTrack> tracks;
   Damage damage;
   int chosen;
   int minDropouts, maxDropouts;
@@ -100,8 +100,8 @@ struct Case {
 };
 
 std::vector<Case> Cases() {
-  const auto pcm = [] { return testing::PcmTrack(kAudio, 2, 440); };
-  const auto aac = [] { return testing::AacTrack(kAudio, 997, 100); };
+  const auto pcm = [] { return osmivane::test::PcmTrack(kAudio, 2, 440); };
+  const auto aac = [] { return osmivane::test::AacTrack(kAudio, 997, 100); };
   std::mt19937 random(7);
   return {
       {"clean", {pcm()}, [](auto&) {}, 1, 0, 0, 0.99, 1},
@@ -112,9 +112,9 @@ std::vector<Case> Cases() {
       {"transport errors", {pcm()}, OnEvery(kAudio, 60, [](Packet& p) { p[1] |= 0x80; }), 1, 50, 70, 0.9, 1},
       {"truncated PES", {pcm()}, TruncateEveryTenthPes(), 1, 0, 0, 0.85, 1},
       {"unknown stream types",
-       {testing::TestTrack{{0x1B, 0x200, {}}, 0.04, [](int) { return testing::Bytes(500, 0); }}, pcm()},
+       {osmivane::test::TestTrack{{0x1B, 0x200, {}}, 0.04, [](int) { return osmivane::test::Bytes(500, 0); }}, pcm()},
        [](auto&) {}, 1, 0, 0, 0.99, 1},
-      {"PMT change mid-stream", {pcm(), testing::PcmTrack(0x101, 8, 550)},
+      {"PMT change mid-stream", {pcm(), osmivane::test::PcmTrack(0x101, 8, 550)},
        ChangePmtHalfway({{0x06, 0x101, {0x05, 0x04, 'B', 'S', 'S', 'D'}}}), 1, 0, 1, 0.95, 1},
       {"garbage payloads",
        {pcm()},
@@ -131,7 +131,7 @@ class DamagedStream : public ::testing::TestWithParam<Case> {};
 
 TEST_P(DamagedStream, KeepsPlayingAndCountsWhatWasLost) {
   const Case& c = GetParam();
-  testing::TestStream s = testing::MakeStream(c.tracks, kSeconds);
+  osmivane::test::TestStream s = osmivane::test::MakeStream(c.tracks, kSeconds);
   c.damage(s.packets);
   auto ring = std::make_unique<AudioRing>();
   PlayoutState playout;

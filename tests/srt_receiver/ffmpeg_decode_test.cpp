@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/temp_folder.h"
 #include "transport/srt/codec/smpte302m.h"
 #include "transport/srt/ts/ts_demuxer.h"
 
@@ -64,9 +65,8 @@ class FfmpegDecode : public ::testing::TestWithParam<Case> {
  protected:
   void SetUp() override {
     if (std::system("command -v ffmpeg >/dev/null 2>&1") != 0) GTEST_SKIP() << "ffmpeg is not installed";
-    char pattern[] = "/tmp/osmivane-302m-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir = pattern;
+    dir = osmivane::test::MakeTempFolder("osmivane-302m");
+    ASSERT_FALSE(dir.empty());
   }
   void TearDown() override {
     if (!dir.empty()) fs::remove_all(dir);

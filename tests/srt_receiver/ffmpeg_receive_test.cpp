@@ -70,7 +70,7 @@ struct Case {
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
-class FfmpegToModule : public osmivane::testing::HostProgramTest, public ::testing::WithParamInterface<Case> {
+class FfmpegToModule : public osmivane::test::HostProgramTest, public ::testing::WithParamInterface<Case> {
  protected:
   void SetUp() override {
     if (!HaveFfmpeg()) GTEST_SKIP() << "ffmpeg is not installed";
@@ -78,17 +78,17 @@ class FfmpegToModule : public osmivane::testing::HostProgramTest, public ::testi
   }
 
   // ffmpeg and the host side by side; the one that listens starts first.
-  osmivane::testing::HostResult RunBoth(const std::string& ffmpegArgs, bool ffmpegListens,
+  osmivane::test::HostResult RunBoth(const std::string& ffmpegArgs, bool ffmpegListens,
                                         const std::vector<std::string>& hostArgs) {
     const std::string ffmpeg = "timeout 20 ffmpeg -nostdin -loglevel error " + ffmpegArgs + " >" +
                                Quote(Path("ffmpeg.log")) + " 2>&1";
     std::string host = "timeout 60 " + Quote(OSMIVANE_HOST_PATH) + " run " + Quote(OSMIVANE_BUNDLE_PATH);
-    for (const auto& a : hostArgs) host += " " + Quote(a);
-    host += " >" + Quote(Path("stdout")) + " 2>" + Quote(Path("stderr"));
+    AppendQuoted(host, hostArgs);
+    host += ToOutputFiles();
     const std::string command = ffmpegListens ? "( " + ffmpeg + " ) & sleep 0.5; " + host + "; s=$?; wait; exit $s"
                                               : "( sleep 0.5; " + ffmpeg + " ) & " + host + "; s=$?; wait; exit $s";
     const int status = std::system(command.c_str());
-    osmivane::testing::HostResult r;
+    osmivane::test::HostResult r;
     r.exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     r.out = Slurp(Path("stdout"));
     r.err = Slurp(Path("stderr")) + Slurp(Path("ffmpeg.log"));
@@ -113,7 +113,7 @@ class FfmpegToModule : public osmivane::testing::HostProgramTest, public ::testi
 
 TEST_P(FfmpegToModule, PlaysEveryChannelOfWhatFfmpegSent) {
   const Case& c = GetParam();
-  const int port = osmivane::testing::FreeUdpPort();
+  const int port = osmivane::test::FreeUdpPort();
   const std::string ffmpegArgs = "-re " + ToneSource(c.channels, 8) + " " + c.codec + " -f mpegts " +
                                  Url(port, c.ffmpegListens, c.passphrase, c.streamId);
   std::vector<std::string> args = ReceiveArgs(port, c.ffmpegListens, c.channels, Path("out.wav"));
@@ -128,7 +128,7 @@ TEST_P(FfmpegToModule, PlaysEveryChannelOfWhatFfmpegSent) {
   ASSERT_EQ(wav.audio->channels, c.channels);
   const size_t from = SteadyStart(*wav.audio);
   for (int ch = 0; ch < c.channels; ++ch) {
-    const auto t = osmivane::testing::MeasureTone(wav.audio->samples, c.channels, ch, from, kRate, kRate,
+    const auto t = osmivane::test::MeasureTone(wav.audio->samples, c.channels, ch, from, kRate, kRate,
                                                   ToneHz(ch));
     EXPECT_NEAR(t.peakHz, ToneHz(ch), 2) << "channel " << ch;
     EXPECT_NEAR(t.toneDb, -6.02, 0.5) << "channel " << ch;
@@ -158,7 +158,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(FfmpegToModule, ListsSeveralTracksAndPlaysTheChosenOne) {
   if (IsSkipped()) return;
-  const int port = osmivane::testing::FreeUdpPort();
+  const int port = osmivane::test::FreeUdpPort();
   const std::string ffmpegArgs =
       "-re -f lavfi -i 'sine=f=440:r=48000:d=8' -f lavfi -i 'sine=f=997:r=48000:d=8' -map 0:a -map 1:a "
       "-c:a aac -b:a 128k -ac 2 -pes_payload_size 0 -f mpegts " +
@@ -171,7 +171,7 @@ TEST_F(FfmpegToModule, ListsSeveralTracksAndPlaysTheChosenOne) {
   EXPECT_TRUE(result.Has("srt track list: Track 2 · 48 kHz · stereo · AAC")) << result.out;
   const host::WavReadResult wav = host::ReadWavFile(Path("out.wav"));
   ASSERT_TRUE(wav.audio) << wav.error;
-  const auto t = osmivane::testing::MeasureTone(wav.audio->samples, 2, 0, SteadyStart(*wav.audio), kRate, kRate, 997);
+  const auto t = osmivane::test::MeasureTone(wav.audio->samples, 2, 0, SteadyStart(*wav.audio), kRate, kRate, 997);
   EXPECT_NEAR(t.peakHz, 997, 2);
   EXPECT_GT(t.outsideDb, 25);
 }
@@ -181,7 +181,7 @@ TEST_F(FfmpegToModule, ListsSeveralTracksAndPlaysTheChosenOne) {
 // before NDI starts, and back; the recording goes on without a crash.
 TEST_F(FfmpegToModule, SwitchingToNdiStopsTheSrtReceiverFirst) {
   if (IsSkipped()) return;
-  const int port = osmivane::testing::FreeUdpPort();
+  const int port = osmivane::test::FreeUdpPort();
   const std::string ffmpegArgs = "-re " + ToneSource(2, 8) + " -c:a s302m -strict -2 -sample_fmt s32 " +
                                  "-bits_per_raw_sample 24 -f mpegts " + Url(port, true, "", "");
   std::vector<std::string> args = ReceiveArgs(port, true, 2, Path("out.wav"));

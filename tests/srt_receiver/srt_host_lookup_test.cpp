@@ -13,7 +13,7 @@ namespace {
 using State = SrtHostLookup::State;
 
 State Settle(SrtHostLookup& lookup) {
-  testing::WaitFor([&] { return lookup.Poll() != State::kPending; }, 10);
+  osmivane::test::WaitFor([&] { return lookup.Poll() != State::kPending; }, 10);
   return lookup.Poll();
 }
 

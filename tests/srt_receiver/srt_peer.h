@@ -19,7 +19,7 @@
 
 #include "tests/mpegts/ts_reader.h"
 
-namespace osmivane::testing {
+namespace osmivane::test {
 
 // A UDP port that nothing on 127.0.0.1 uses right now.
 inline int FreeUdpPort() {
@@ -149,4 +149,4 @@ class SrtTestPeer {
   std::thread mThread;
 };
 
-}  // namespace osmivane::testing
+}  // namespace osmivane::test

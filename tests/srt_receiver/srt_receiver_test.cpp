@@ -12,9 +12,9 @@
 namespace osmivane::srt {
 namespace {
 
-using testing::FreeUdpPort;
-using testing::SrtTestPeer;
-using testing::WaitFor;
+using osmivane::test::FreeUdpPort;
+using osmivane::test::SrtTestPeer;
+using osmivane::test::WaitFor;
 
 struct ReceiverRig {
   ReceiverRig() { playout.hostRate.store(48000.0); }
@@ -112,7 +112,7 @@ TEST(SrtReceiverFailures, CallingFailuresRetryWithTheirText) {
     SrtTestPeer peer;
     if (c.peerListens) {
       ASSERT_TRUE(peer.Listen(port, {c.peerPassphrase, ""}));
-      peer.Send({testing::Packet(188, 0x47)}, 100);
+      peer.Send({osmivane::test::Packet(188, 0x47)}, 100);
     }
     ReceiverRig rig;
     SrtSettings s = Caller(port, c.host);
@@ -137,8 +137,8 @@ TEST(SrtReceiverFailures, APortInUseCannotBeListenedOn) {
 // --- Receiving ---------------------------------------------------------------
 
 TEST(SrtReceiverStream, ListsTheTracksAndPlaysTheChosenOne) {
-  const testing::TestStream stream = testing::MakeStream(
-      {testing::AacTrack(0x100, 997, 300), testing::PcmTrack(0x101, 2, 440), testing::Mp2Track(0x102)}, 6);
+  const osmivane::test::TestStream stream = osmivane::test::MakeStream(
+      {osmivane::test::AacTrack(0x100, 997, 300), osmivane::test::PcmTrack(0x101, 2, 440), osmivane::test::Mp2Track(0x102)}, 6);
   const int port = FreeUdpPort();
   SrtTestPeer peer;
   ASSERT_TRUE(peer.Listen(port, {}));
@@ -190,7 +190,7 @@ TEST(SrtReceiverStream, ListsTheTracksAndPlaysTheChosenOne) {
 }
 
 TEST(SrtReceiverStream, CallsANameThroughItsIpv4Address) {
-  const testing::TestStream stream = testing::MakeStream({testing::PcmTrack(0x100, 2, 440)}, 2);
+  const osmivane::test::TestStream stream = osmivane::test::MakeStream({osmivane::test::PcmTrack(0x100, 2, 440)}, 2);
   const int port = FreeUdpPort();
   SrtTestPeer peer;
   ASSERT_TRUE(peer.Listen(port, {}));
@@ -202,7 +202,7 @@ TEST(SrtReceiverStream, CallsANameThroughItsIpv4Address) {
 }
 
 TEST(SrtReceiverStream, EightChannelPcmIsDescribedByItsBits) {
-  const testing::TestStream stream = testing::MakeStream({testing::PcmTrack(0x100, 8, 440)}, 2);
+  const osmivane::test::TestStream stream = osmivane::test::MakeStream({osmivane::test::PcmTrack(0x100, 8, 440)}, 2);
   const int port = FreeUdpPort();
   SrtTestPeer peer;
   ASSERT_TRUE(peer.Listen(port, {}));
@@ -216,7 +216,7 @@ TEST(SrtReceiverStream, EightChannelPcmIsDescribedByItsBits) {
 }
 
 TEST(SrtReceiverListener, AcceptsWithStreamIdAndPassphraseAndTheNextSenderAfterALoss) {
-  const testing::TestStream stream = testing::MakeStream({testing::PcmTrack(0x100, 2, 440)}, 3);
+  const osmivane::test::TestStream stream = osmivane::test::MakeStream({osmivane::test::PcmTrack(0x100, 2, 440)}, 3);
   const int port = FreeUdpPort();
   ReceiverRig rig;
   SrtSettings s = Listener(port);
@@ -246,10 +246,10 @@ TEST(SrtReceiverListener, AcceptsWithStreamIdAndPassphraseAndTheNextSenderAfterA
 
 TEST(SrtReceiverStream, NoAudioForHalfASecondIsConnectedOnly) {
   // Tables but no audio packets.
-  const testing::TestStream stream = testing::MakeStream({testing::PcmTrack(0x100, 2, 440)}, 1);
-  std::vector<testing::Packet> tablesOnly;
+  const osmivane::test::TestStream stream = osmivane::test::MakeStream({osmivane::test::PcmTrack(0x100, 2, 440)}, 1);
+  std::vector<osmivane::test::Packet> tablesOnly;
   for (const auto& p : stream.packets) {
-    if (testing::ReadHeader(p).pid != 0x100) tablesOnly.push_back(p);
+    if (osmivane::test::ReadHeader(p).pid != 0x100) tablesOnly.push_back(p);
   }
   const int port = FreeUdpPort();
   SrtTestPeer peer;

@@ -16,7 +16,7 @@
 #include "transport/srt/codec/adts_header.h"
 #include "transport/srt/codec/smpte302m.h"
 
-namespace osmivane::testing {
+namespace osmivane::test {
 
 struct TestTrack {
   PmtEntry entry;
@@ -106,4 +106,4 @@ inline TestStream MakeStream(const std::vector<TestTrack>& tracks, double second
   return s;
 }
 
-}  // namespace osmivane::testing
+}  // namespace osmivane::test

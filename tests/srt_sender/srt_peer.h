@@ -19,7 +19,7 @@
 #include "transport/srt/listen_gate.h"
 #include "transport/srt/srt_settings.h"
 
-namespace osmivane::srt::testing {
+namespace osmivane::srt::test {
 
 using namespace std::chrono_literals;
 
@@ -150,4 +150,4 @@ class PeerCaller {
   SRTSOCKET mSocket = SRT_INVALID_SOCK;
 };
 
-}  // namespace osmivane::srt::testing
+}  // namespace osmivane::srt::test

@@ -24,7 +24,7 @@ using namespace std::chrono_literals;
 using ndi::test::ChildProcess;
 using ndi::test::Env;
 using ndi::test::TempFolder;
-using testing::FreeUdpPort;
+using osmivane::srt::test::FreeUdpPort;
 
 constexpr const char* kFfmpeg = "/usr/bin/ffmpeg";
 constexpr const char* kRelay = "/usr/bin/srt-live-transmit";
@@ -38,7 +38,7 @@ class SrtPeerHostTest : public ::testing::Test {
   }
   Env HostEnv() const {
     // Keep the plug-in's update check on this machine.
-    return {{"QUORVELLAN_LICENCE_DIR", folder_.Path() + "/licences"},
+    return {{"QUORVELLAN_LICENCE_DIR", mFolder.Path() + "/licences"},
             {"QUORVELLAN_UPDATES_URL", "http://127.0.0.1:9/updates.json"}};
   }
   // osmivane-host run BUNDLE, realtime, Send mode with SRT on and NDI off, a
@@ -65,9 +65,9 @@ class SrtPeerHostTest : public ::testing::Test {
     argv.push_back(wav);
     return ChildProcess(argv, {});
   }
-  std::string Path(const std::string& name) const { return folder_.Path() + "/" + name; }
+  std::string Path(const std::string& name) const { return mFolder.Path() + "/" + name; }
 
-  TempFolder folder_;
+  TempFolder mFolder;
 };
 
 host::WavAudio ReadWav(const std::string& path) {
@@ -84,7 +84,7 @@ void ExpectTone(const host::WavAudio& audio, int channels) {
   ASSERT_EQ(audio.channels, channels);
   ASSERT_GE(audio.Frames(), 96000u);
   for (int c = 0; c < channels; ++c) {
-    const auto tone = osmivane::testing::MeasureTone(audio.samples, channels, c, 48000, 48000, 48000, 997);
+    const auto tone = osmivane::test::MeasureTone(audio.samples, channels, c, 48000, 48000, 48000, 997);
     EXPECT_NEAR(tone.peakHz, 997, 1.0) << "channel " << c;
     EXPECT_NEAR(tone.toneDb, -6.0, 1.0) << "channel " << c;
     EXPECT_GT(tone.outsideDb, 50.0) << "channel " << c << ": no gaps, clicks or repeats";
@@ -216,7 +216,7 @@ TEST_F(SrtPeerHostTest, OurReceiverInAnotherHostPlaysOurStream) {
   ASSERT_GE(played.Frames(), 48000u * 6);
   // The tone plays from about the second second of the receiver's run on.
   for (int c = 0; c < 2; ++c) {
-    const auto tone = osmivane::testing::MeasureTone(played.samples, 2, c, 48000 * 4, 48000, 48000, 997);
+    const auto tone = osmivane::test::MeasureTone(played.samples, 2, c, 48000 * 4, 48000, 48000, 997);
     EXPECT_NEAR(tone.peakHz, 997, 1.0) << "channel " << c;
     EXPECT_NEAR(tone.toneDb, -6.0, 1.0) << "channel " << c;
     EXPECT_GT(tone.outsideDb, 40.0) << "channel " << c;

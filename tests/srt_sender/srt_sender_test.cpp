@@ -18,7 +18,7 @@
 namespace osmivane::srt {
 namespace {
 
-using namespace testing;
+using namespace osmivane::srt::test;
 
 class SrtSenderTest : public ::testing::Test {
  protected:

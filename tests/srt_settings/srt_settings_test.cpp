@@ -38,6 +38,9 @@ TEST(SrtSettings, DefaultsAreThoseTheTransportsStartFrom) {
 TEST(SrtSettings, EqualsIgnoringNameComparesEveryFieldButTheName) {
   const SrtSettings base;
   EXPECT_TRUE(base.EqualsIgnoringName(Changed([](SrtSettings& s) { s.name = "Other service"; })));
+#pragma GCC diagnostic push
+// GCC 12 misreads libstdc++'s string code inlined here (a known false positive).
+#pragma GCC diagnostic ignored "-Wrestrict"
   void (*const differences[])(SrtSettings&) = {
       [](SrtSettings& s) { s.mode = kSrtListener; },
       [](SrtSettings& s) { s.codec = kSrtPcm; },
@@ -48,6 +51,7 @@ TEST(SrtSettings, EqualsIgnoringNameComparesEveryFieldButTheName) {
       [](SrtSettings& s) { s.passphrase = "0123456789"; },
       [](SrtSettings& s) { s.kbps = 128; },
   };
+#pragma GCC diagnostic pop
   for (auto* change : differences) EXPECT_FALSE(base.EqualsIgnoringName(Changed(change)));
   // Texts compare byte for byte, length first.
   SrtSettings withNul;

@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/temp_folder.h"
 #include "transport/srt/srt_settings.h"
 #include "transport/srt/srt_startup_guard.h"
 #include "transport/srt/srt_url.h"
@@ -170,9 +171,8 @@ class CopiedCallerAddress : public testing::TestWithParam<PeerParam> {
   void SetUp() override {
     const char* program = GetParam().tool == Tool::kFfmpeg ? "ffmpeg" : "srt-live-transmit";
     if (!HaveTool(program) || !HaveTool("timeout")) GTEST_SKIP() << program << " is not installed";
-    char pattern[] = "/tmp/osmivane-caller-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    mDir = pattern;
+    mDir = osmivane::test::MakeTempFolder("osmivane-caller");
+    ASSERT_FALSE(mDir.empty());
     // Some transport-stream-sized input for srt-live-transmit to pass on.
     std::ofstream(mDir / "input.ts", std::ios::binary) << std::string(200 * 1316, '\x47');
   }

@@ -6,7 +6,7 @@
 #include "plugin/osmivane.h"
 #include "tests/support/host_program.h"
 
-namespace osmivane::testing {
+namespace osmivane::test {
 namespace {
 
 // The state file read back by the plug-in's own chunk code.
@@ -77,4 +77,4 @@ TEST_F(HostState, UnknownKeysAndDamagedStatesAreRefused) {
 }
 
 }  // namespace
-}  // namespace osmivane::testing
+}  // namespace osmivane::test

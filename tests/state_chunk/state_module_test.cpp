@@ -7,7 +7,7 @@
 #include "plugin/osmivane.h"
 #include "tests/support/module_instance.h"
 
-namespace osmivane::testing {
+namespace osmivane::test {
 namespace {
 
 std::vector<uint8_t> Bytes(const iplug::IByteChunk& chunk) {
@@ -116,4 +116,4 @@ TEST_F(StateThroughModule, OlderAndPlainStatesLoadAndBrokenOnesAreRefused) {
 }
 
 }  // namespace
-}  // namespace osmivane::testing
+}  // namespace osmivane::test

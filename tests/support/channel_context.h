@@ -6,7 +6,7 @@
 
 #include "platform/iplug/iplug_vst3.h"
 
-namespace osmivane::testing {
+namespace osmivane::test {
 
 inline iplug::ChannelContext Channel(const std::string& name, int64_t index, uint32_t argb = 0) {
   iplug::ChannelContext context;
@@ -18,4 +18,4 @@ inline iplug::ChannelContext Channel(const std::string& name, int64_t index, uin
   return context;
 }
 
-}  // namespace osmivane::testing
+}  // namespace osmivane::test

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-namespace osmivane::testing {
+namespace osmivane::test {
 
 inline std::string ReadWholeFile(const std::filesystem::path& path) {
   std::ifstream file(path, std::ios::binary);
@@ -81,9 +81,18 @@ class HostProgramTest : public ::testing::Test {
     for (char c : arg) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
     return out + "'";
   }
+  // Each argument quoted, after a space, as Host appends them.
+  static void AppendQuoted(std::string& command, const std::vector<std::string>& args) {
+    for (const auto& a : args) command.append(" ").append(Quote(a));
+  }
+  // Standard output and error into this test's "stdout" and "stderr", as
+  // Host sends them.
+  std::string ToOutputFiles() const {
+    return std::string(" >").append(Quote(Path("stdout"))).append(" 2>").append(Quote(Path("stderr")));
+  }
 
  private:
   std::filesystem::path mDir;
 };
 
-}  // namespace osmivane::testing
+}  // namespace osmivane::test

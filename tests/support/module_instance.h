@@ -9,14 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "platform/vst3host/component_handler.h"
-#include "platform/vst3host/host_application.h"
-#include "platform/vst3host/plugin_instance.h"
-#include "platform/vst3host/reaper_stand_in.h"
-#include "platform/vst3host/run_loop.h"
-#include "platform/vst3host/vst3_module.h"
+#include "tools/vst3host/component_handler.h"
+#include "tools/vst3host/host_application.h"
+#include "tools/vst3host/plugin_instance.h"
+#include "tools/vst3host/reaper_stand_in.h"
+#include "tools/vst3host/run_loop.h"
+#include "tools/vst3host/vst3_module.h"
 
-namespace osmivane::testing {
+namespace osmivane::test {
 
 using Audio = std::vector<std::vector<float>>;
 
@@ -103,4 +103,4 @@ class ModuleInstance {
   int32_t mMode = V3_REALTIME;
 };
 
-}  // namespace osmivane::testing
+}  // namespace osmivane::test

@@ -5,10 +5,10 @@
 #include <set>
 #include <string>
 
-#include "platform/vst3host/host_application.h"
-#include "platform/vst3host/reaper_stand_in.h"
+#include "tools/vst3host/host_application.h"
+#include "tools/vst3host/reaper_stand_in.h"
 
-namespace osmivane::testing {
+namespace osmivane::test {
 
 struct ReaperContext {
   explicit ReaperContext(host::ReaperTrack track, std::set<std::string> withheld = {})
@@ -20,4 +20,4 @@ struct ReaperContext {
   host::HostApplication context{nullptr, &reaper};
 };
 
-}  // namespace osmivane::testing
+}  // namespace osmivane::test

@@ -18,7 +18,7 @@
 
 extern char** environ;
 
-namespace osmivane::testing {
+namespace osmivane::test {
 
 inline int RunWhilePumping(const std::vector<std::string>& argv,
                            const std::function<void(std::chrono::milliseconds)>& pump,
@@ -47,4 +47,4 @@ inline int RunWhilePumping(const std::vector<std::string>& argv,
   return -1;
 }
 
-}  // namespace osmivane::testing
+}  // namespace osmivane::test

@@ -10,7 +10,7 @@
 #include <numbers>
 #include <vector>
 
-namespace osmivane::testing {
+namespace osmivane::test {
 
 struct ToneSpectrum {
   double peakHz = 0;     // frequency of the strongest bin near the tone
@@ -67,4 +67,4 @@ inline ToneSpectrum MeasureTone(const std::vector<float>& x, int channels, int c
   return r;
 }
 
-}  // namespace osmivane::testing
+}  // namespace osmivane::test

@@ -13,14 +13,15 @@
 #include <string>
 #include <thread>
 
+#include "tests/support/temp_folder.h"
+
 namespace osmivane::test {
 
 class StandInBrowser {
  public:
   StandInBrowser() {
-    char pattern[] = "/tmp/osmivane-browser-XXXXXX";
-    if (!::mkdtemp(pattern)) return;
-    mDir = pattern;
+    mDir = MakeTempFolder("osmivane-browser");
+    if (mDir.empty()) return;
     const auto script = mDir / "xdg-open";
     std::ofstream(script) << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> \"" << (mDir / "opened").string() << "\"\n";
     ::chmod(script.c_str(), 0755);

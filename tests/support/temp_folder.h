@@ -1,6 +1,6 @@
 #pragma once
-// A fresh folder under the system's temporary folder, removed with
-// everything in it.
+// Fresh folders under the system's temporary folder ($TMPDIR, else /tmp):
+// one made by name, and one removed with everything in it.
 
 #include <algorithm>
 #include <filesystem>
@@ -11,23 +11,27 @@
 
 namespace osmivane::test {
 
+// A new folder "prefix-XXXXXX" under the temporary folder; empty when it
+// cannot be made. The caller removes it.
+inline std::filesystem::path MakeTempFolder(const std::string& prefix) {
+  std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "-XXXXXX")).string();
+  return ::mkdtemp(pattern.data()) ? std::filesystem::path(pattern) : std::filesystem::path();
+}
+
 class TempFolder {
  public:
-  TempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "osmivane-test-XXXXXX").string();
-    if (::mkdtemp(pattern.data())) path_ = pattern;
-  }
+  TempFolder() : mPath(MakeTempFolder("osmivane-test")) {}
   ~TempFolder() {
     std::error_code ignored;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+    if (!mPath.empty()) std::filesystem::remove_all(mPath, ignored);
   }
   TempFolder(const TempFolder&) = delete;
   TempFolder& operator=(const TempFolder&) = delete;
 
-  const std::filesystem::path& Path() const { return path_; }
+  const std::filesystem::path& Path() const { return mPath; }
 
  private:
-  std::filesystem::path path_;
+  std::filesystem::path mPath;
 };
 
 // The names in a folder, sorted, for checking that nothing was left behind.

@@ -55,7 +55,7 @@ class TestHttpServer {
   TestHttpServer(const TestHttpServer&) = delete;
   TestHttpServer& operator=(const TestHttpServer&) = delete;
 
-  bool Listening() const { return listener_ >= 0 && (!tlsWanted_ || tls_ != nullptr); }
+  bool Listening() const { return mListener >= 0 && (!mTlsWanted || mTls != nullptr); }
   // "http://127.0.0.1:PORT" + path, or https for a TLS server.
   std::string Url(std::string_view path) const;
   // The request heads received so far, one per connection.
@@ -67,17 +67,17 @@ class TestHttpServer {
   void Serve(int socket);
   bool Pause(std::chrono::milliseconds duration);
 
-  Responder responder_;
-  bool tlsWanted_ = false;
-  SSL_CTX* tls_ = nullptr;
-  int listener_ = -1;
-  uint16_t port_ = 0;
-  int wake_[2] = {-1, -1};
-  mutable std::mutex mutex_;
-  std::condition_variable stopped_;
-  bool stopping_ = false;
-  std::vector<std::string> requests_;
-  std::thread thread_;
+  Responder mResponder;
+  bool mTlsWanted = false;
+  SSL_CTX* mTls = nullptr;
+  int mListener = -1;
+  uint16_t mPort = 0;
+  int mWake[2] = {-1, -1};
+  mutable std::mutex mMutex;
+  std::condition_variable mStopped;
+  bool mStopping = false;
+  std::vector<std::string> mRequests;
+  std::thread mThread;
 };
 
 }  // namespace osmivane::test

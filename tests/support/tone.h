@@ -6,7 +6,7 @@
 #include <numbers>
 #include <vector>
 
-namespace osmivane::testing {
+namespace osmivane::test {
 
 // Interleaved `channels` channels, `frames` frames; channel c is a sine of
 // `freq` Hz with amplitude `amp` and a phase of c radians.
@@ -20,4 +20,4 @@ inline std::vector<float> MakeTone(int channels, size_t frames, double rate, dou
   return out;
 }
 
-}  // namespace osmivane::testing
+}  // namespace osmivane::test

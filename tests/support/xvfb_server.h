@@ -15,7 +15,7 @@
 
 extern char** environ;
 
-namespace osmivane::testing {
+namespace osmivane::test {
 
 class XvfbServer {
  public:
@@ -83,4 +83,4 @@ class XvfbServer {
   std::string mWhy;
 };
 
-}  // namespace osmivane::testing
+}  // namespace osmivane::test

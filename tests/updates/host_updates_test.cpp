@@ -11,7 +11,7 @@
 #include "tests/support/host_program.h"
 #include "tests/support/test_server.h"
 
-namespace osmivane::testing {
+namespace osmivane::test {
 namespace {
 
 using test::ServerConnection;
@@ -46,7 +46,7 @@ class HostUpdates : public HostProgramTest {
   std::string Background(double delay, const std::vector<std::string>& args, const std::string& name) const {
     std::string command = "{ sleep " + std::to_string(delay) + "; timeout 120 " + Quote(OSMIVANE_HOST_PATH) +
                           " run " + Quote(OSMIVANE_BUNDLE_PATH);
-    for (const auto& a : args) command += " " + Quote(a);
+    AppendQuoted(command, args);
     return command + " >" + Quote(Path(name + ".out")) + " 2>&1; } &";
   }
 };
@@ -105,4 +105,4 @@ TEST_F(HostUpdates, ADrippingFeedDoesNotHoldTheHostPastTheHttpBound) {
 }
 
 }  // namespace
-}  // namespace osmivane::testing
+}  // namespace osmivane::test

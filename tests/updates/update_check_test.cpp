@@ -34,26 +34,26 @@ const UpdateInfo kOffer{"0.7.0", "https://quorvellan.com/download"};
 // A feed server whose answer the test can change between requests.
 class FeedServer {
  public:
-  FeedServer() : server_([this](ServerConnection& c) { Answer(c); }) {}
+  FeedServer() : mServer([this](ServerConnection& c) { Answer(c); }) {}
   void Serve(int status, std::string body) {
-    std::lock_guard lock(mutex_);
-    status_ = status;
-    body_ = std::move(body);
+    std::lock_guard lock(mMutex);
+    mStatus = status;
+    mBody = std::move(body);
   }
-  std::string Url() const { return server_.Url("/updates.json"); }
-  size_t Requests() const { return server_.Requests().size(); }
-  std::string LastRequest() const { return server_.Requests().back(); }
+  std::string Url() const { return mServer.Url("/updates.json"); }
+  size_t Requests() const { return mServer.Requests().size(); }
+  std::string LastRequest() const { return mServer.Requests().back(); }
 
  private:
   void Answer(ServerConnection& connection) {
-    std::lock_guard lock(mutex_);
-    connection.Send("HTTP/1.1 " + std::to_string(status_) + " Status\r\nContent-Length: " +
-                    std::to_string(body_.size()) + "\r\nConnection: close\r\n\r\n" + body_);
+    std::lock_guard lock(mMutex);
+    connection.Send("HTTP/1.1 " + std::to_string(mStatus) + " Status\r\nContent-Length: " +
+                    std::to_string(mBody.size()) + "\r\nConnection: close\r\n\r\n" + mBody);
   }
-  std::mutex mutex_;
-  int status_ = 200;
-  std::string body_ = kGoodFeed;
-  TestHttpServer server_;
+  std::mutex mMutex;
+  int mStatus = 200;
+  std::string mBody = kGoodFeed;
+  TestHttpServer mServer;
 };
 
 bool WaitUntil(const std::function<bool()>& done) {
@@ -67,23 +67,23 @@ bool WaitUntil(const std::function<bool()>& done) {
 class UpdateCheckTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_FALSE(folder_.Path().empty());
+    ASSERT_FALSE(mFolder.Path().empty());
     // Whatever the config says, every check made here stays on this computer.
     ::setenv("no_proxy", "127.0.0.1", 1);
-    ::setenv("QUORVELLAN_UPDATES_URL", feed_.Url().c_str(), 1);
+    ::setenv("QUORVELLAN_UPDATES_URL", mFeed.Url().c_str(), 1);
     ::setenv("QUORVELLAN_LICENCE_DIR", Folder().c_str(), 1);
   }
 
-  std::filesystem::path Folder() const { return folder_.Path() / "Quorvellan" / "Licences"; }
+  std::filesystem::path Folder() const { return mFolder.Path() / "Quorvellan" / "Licences"; }
 
   // A check whose worker waits an hour, so the test runs the rounds itself.
   UpdateCheckConfig Config() {
     UpdateCheckConfig config;
     config.productKey = "osmivane";
     config.currentVersion = "0.6.3";
-    config.folder = folder_.Path() / "config-folder";
+    config.folder = mFolder.Path() / "config-folder";
     config.feedUrl = "http://127.0.0.1:9/config-feed.json";
-    config.clock = [this] { return now_.load(); };
+    config.clock = [this] { return mNow.load(); };
     config.timing.firstDelay = std::chrono::hours(1);
     return config;
   }
@@ -98,9 +98,9 @@ class UpdateCheckTest : public ::testing::Test {
   }
   void WriteCache(const std::string& text) { ASSERT_TRUE(osmivane::WriteFileAtomically(Folder() / "updates.json", text)); }
 
-  TempFolder folder_;
-  FeedServer feed_;
-  std::atomic<int64_t> now_{kStart};
+  TempFolder mFolder;
+  FeedServer mFeed;
+  std::atomic<int64_t> mNow{kStart};
 };
 
 TEST_F(UpdateCheckTest, InstancesSharingAFolderFetchOncePerSixHundredSeconds) {
@@ -108,21 +108,21 @@ TEST_F(UpdateCheckTest, InstancesSharingAFolderFetchOncePerSixHundredSeconds) {
   auto b = Make();
   auto c = Make();
   for (auto* check : {a.get(), b.get(), c.get()}) Round(*check);
-  EXPECT_EQ(feed_.Requests(), 1u);
-  EXPECT_NE(feed_.LastRequest().find("GET /updates.json "), std::string::npos);
+  EXPECT_EQ(mFeed.Requests(), 1u);
+  EXPECT_NE(mFeed.LastRequest().find("GET /updates.json "), std::string::npos);
   for (auto* check : {a.get(), b.get(), c.get()}) EXPECT_EQ(check->State().result, kOffer);
   EXPECT_EQ(Cache(), (UpdateCache{kStart, kGoodFeed}));
 
   // A new instance shows what the cache knows at once, without fetching.
   auto late = Make();
   EXPECT_EQ(late->State().result, kOffer);
-  now_ += 599;
+  mNow += 599;
   Round(*late);
-  EXPECT_EQ(feed_.Requests(), 1u);
-  now_ += 1;
+  EXPECT_EQ(mFeed.Requests(), 1u);
+  mNow += 1;
   Round(*late);
   Round(*a);
-  EXPECT_EQ(feed_.Requests(), 2u);
+  EXPECT_EQ(mFeed.Requests(), 2u);
 }
 
 TEST_F(UpdateCheckTest, WhatTheCacheRecordsDecidesWhetherToFetch) {
@@ -147,7 +147,7 @@ TEST_F(UpdateCheckTest, WhatTheCacheRecordsDecidesWhetherToFetch) {
     WriteCache(R"({"version":1,"checked_at":)" + c.checkedAt + R"(,"feed":"{}"})" "\n");
     check->Check();
     requests += c.fetches ? 1 : 0;
-    EXPECT_EQ(feed_.Requests(), requests) << c.checkedAt;
+    EXPECT_EQ(mFeed.Requests(), requests) << c.checkedAt;
     if (c.fetches) {
       EXPECT_EQ(Cache(), (UpdateCache{kStart, kGoodFeed})) << c.checkedAt;
     }
@@ -155,17 +155,17 @@ TEST_F(UpdateCheckTest, WhatTheCacheRecordsDecidesWhetherToFetch) {
 }
 
 TEST_F(UpdateCheckTest, AFailedFetchStillHoldsTheNextOneBack) {
-  feed_.Serve(500, kGoodFeed);
+  mFeed.Serve(500, kGoodFeed);
   auto check = Make();
   Round(*check);
   Round(*check);
-  EXPECT_EQ(feed_.Requests(), 1u);
+  EXPECT_EQ(mFeed.Requests(), 1u);
   EXPECT_EQ(Cache(), (UpdateCache{kStart, ""}));
   EXPECT_FALSE(check->State().result);
 
   ::setenv("QUORVELLAN_UPDATES_URL", "http://127.0.0.1:9/updates.json", 1);  // nobody answers
   auto unreachable = Make();
-  now_ += 600;
+  mNow += 600;
   Round(*unreachable);
   EXPECT_EQ(Cache(), (UpdateCache{kStart + 600, ""}));
 }
@@ -182,8 +182,8 @@ TEST_F(UpdateCheckTest, ANewerVersionIsPublishedOnceWithItsPageOnTheMakersSite) 
   EXPECT_FALSE(check->CopyResultIfChanged(seen, shown));
 
   // The feed's own page is the only part of the address it chooses.
-  now_ += 600;
-  feed_.Serve(200, R"({"osmivane":{"version":"0.8.0","page":"/products/osmivane#v0-8"}})");
+  mNow += 600;
+  mFeed.Serve(200, R"({"osmivane":{"version":"0.8.0","page":"/products/osmivane#v0-8"}})");
   Round(*check);
   ASSERT_TRUE(check->CopyResultIfChanged(seen, shown));
   EXPECT_EQ(shown, (UpdateInfo{"0.8.0", "https://quorvellan.com/products/osmivane#v0-8"}));
@@ -202,9 +202,9 @@ TEST_F(UpdateCheckTest, TheMarkerSwitchesEveryInstanceOff) {
   EXPECT_FALSE(a->State().result);
   EXPECT_EQ(a->State().changeCounter, before + 1);
 
-  now_ += 600;
+  mNow += 600;
   Round(*b);  // the other instance sees the marker: no fetch, nothing shown
-  EXPECT_EQ(feed_.Requests(), 1u);
+  EXPECT_EQ(mFeed.Requests(), 1u);
   EXPECT_FALSE(b->IsEnabled());
   EXPECT_FALSE(b->State().result);
   EXPECT_EQ(Cache().checkedAt, kStart) << "a round with the marker present writes nothing";
@@ -216,11 +216,11 @@ TEST_F(UpdateCheckTest, TheMarkerSwitchesEveryInstanceOff) {
   EXPECT_TRUE(a->IsEnabled());
   EXPECT_EQ(a->State().result, kOffer);
   EXPECT_EQ(a->State().changeCounter, before + 2);
-  EXPECT_EQ(feed_.Requests(), 1u);
+  EXPECT_EQ(mFeed.Requests(), 1u);
 }
 
 TEST_F(UpdateCheckTest, TogglingRaisesTheCounterOncePerVisibleChange) {
-  feed_.Serve(200, R"({"osmivane":{"version":"0.6.3","page":"/download"}})");  // nothing newer
+  mFeed.Serve(200, R"({"osmivane":{"version":"0.6.3","page":"/download"}})");  // nothing newer
   auto check = Make();
   Round(*check);
   const int32_t start = check->State().changeCounter;
@@ -237,7 +237,7 @@ TEST_F(UpdateCheckTest, AMarkerOfAnyKindCounts) {
   auto check = Make();
   EXPECT_FALSE(check->IsEnabled());
   Round(*check);
-  EXPECT_EQ(feed_.Requests(), 0u);
+  EXPECT_EQ(mFeed.Requests(), 0u);
 }
 
 TEST_F(UpdateCheckTest, TheEnvironmentReplacesFeedAndFolderWhenNotEmpty) {
@@ -256,9 +256,9 @@ TEST_F(UpdateCheckTest, TheEnvironmentReplacesFeedAndFolderWhenNotEmpty) {
       {"env", nullptr, true, false},
   };
   for (const Case& c : cases) {
-    std::filesystem::remove_all(folder_.Path());
-    std::filesystem::create_directories(folder_.Path());
-    const std::string envUrl = feed_.Url();
+    std::filesystem::remove_all(mFolder.Path());
+    std::filesystem::create_directories(mFolder.Path());
+    const std::string envUrl = mFeed.Url();
     if (!c.url) ::unsetenv("QUORVELLAN_UPDATES_URL");
     else ::setenv("QUORVELLAN_UPDATES_URL", std::string(c.url) == "env" ? envUrl.c_str() : c.url, 1);
     if (!c.folder) ::unsetenv("QUORVELLAN_LICENCE_DIR");
@@ -271,7 +271,7 @@ TEST_F(UpdateCheckTest, TheEnvironmentReplacesFeedAndFolderWhenNotEmpty) {
     ASSERT_TRUE(result) << (c.url ? c.url : "unset") << " " << (c.folder ? c.folder : "unset");
     // Download addresses stay on the maker's site whichever feed answered.
     EXPECT_EQ(result->url, c.fromEnvironmentServer ? kOffer.url : "https://quorvellan.com/configured");
-    const auto configFolder = folder_.Path() / "config-folder";
+    const auto configFolder = mFolder.Path() / "config-folder";
     EXPECT_EQ(check->Config().folder, c.inEnvironmentFolder ? Folder() : configFolder);
     EXPECT_TRUE(std::filesystem::exists(check->Config().folder / "updates.json"));
   }
@@ -284,7 +284,7 @@ TEST_F(UpdateCheckTest, WithoutAFolderNothingIsKeptOrFetched) {
   auto check = UpdateCheck::Make(std::move(config));
   Round(*check);
   check->SetEnabled(false);
-  EXPECT_EQ(feed_.Requests(), 0u);
+  EXPECT_EQ(mFeed.Requests(), 0u);
   EXPECT_FALSE(std::filesystem::exists("updates.json"));
   EXPECT_FALSE(std::filesystem::exists("updates-off"));
 }
@@ -313,14 +313,14 @@ TEST_F(UpdateCheckTest, HostileFeedsPublishNothingAndBreakNothing) {
   };
   for (const Case& c : cases) {
     std::filesystem::remove_all(Folder());
-    feed_.Serve(c.status, c.body);
+    mFeed.Serve(c.status, c.body);
     auto check = Make();
     Round(*check);
     EXPECT_FALSE(check->State().result) << c.what;
-    EXPECT_EQ(Cache().checkedAt, now_.load()) << c.what << ": the cache stays readable and holds back";
+    EXPECT_EQ(Cache().checkedAt, mNow.load()) << c.what << ": the cache stays readable and holds back";
     // Nothing is broken: the next good feed is published.
-    feed_.Serve(200, kGoodFeed);
-    now_ += 600;
+    mFeed.Serve(200, kGoodFeed);
+    mNow += 600;
     Round(*check);
     EXPECT_EQ(check->State().result, kOffer) << c.what;
   }
@@ -329,10 +329,10 @@ TEST_F(UpdateCheckTest, HostileFeedsPublishNothingAndBreakNothing) {
 TEST_F(UpdateCheckTest, ARefusedFeedKeepsThePreviousOne) {
   auto check = Make();
   Round(*check);
-  feed_.Serve(200, "not json");
-  now_ += 600;
+  mFeed.Serve(200, "not json");
+  mNow += 600;
   Round(*check);
-  EXPECT_EQ(feed_.Requests(), 2u);
+  EXPECT_EQ(mFeed.Requests(), 2u);
   EXPECT_EQ(Cache(), (UpdateCache{kStart + 600, kGoodFeed}));
   EXPECT_EQ(check->State().result, kOffer);
 }
@@ -341,14 +341,14 @@ TEST_F(UpdateCheckTest, AFeedThatFillsTheCeilingKeepsTheHold) {
   std::string feed = R"({"osmivane":{"version":"0.7.0","page":"/download"},"pad":")";
   while (feed.size() + 4 <= kFeedMaxBytes) feed += "\\\"";
   feed += "\"}";
-  feed_.Serve(200, feed);
+  mFeed.Serve(200, feed);
   auto a = Make();
   Round(*a);
   EXPECT_EQ(a->State().result, kOffer);
   auto b = Make();
   EXPECT_EQ(b->State().result, kOffer);
   Round(*b);
-  EXPECT_EQ(feed_.Requests(), 1u);
+  EXPECT_EQ(mFeed.Requests(), 1u);
 }
 
 TEST_F(UpdateCheckTest, TheWorkerRunsRoundsUntilTheCheckIsDestroyed) {
@@ -360,12 +360,12 @@ TEST_F(UpdateCheckTest, TheWorkerRunsRoundsUntilTheCheckIsDestroyed) {
   config.timing = {std::chrono::milliseconds(20), std::chrono::milliseconds(30), std::chrono::milliseconds(5),
                    std::chrono::milliseconds(50)};
   auto check = UpdateCheck::Make(std::move(config));
-  EXPECT_TRUE(WaitUntil([&] { return feed_.Requests() >= 3; }));
+  EXPECT_TRUE(WaitUntil([&] { return mFeed.Requests() >= 3; }));
   EXPECT_TRUE(WaitUntil([&] { return check->State().result == kOffer; }));
   check.reset();
-  const size_t after = feed_.Requests();
+  const size_t after = mFeed.Requests();
   std::this_thread::sleep_for(std::chrono::milliseconds(150));
-  EXPECT_EQ(feed_.Requests(), after) << "no round after destruction";
+  EXPECT_EQ(mFeed.Requests(), after) << "no round after destruction";
 }
 
 TEST_F(UpdateCheckTest, ADisallowedRoundFetchesNothing) {
@@ -373,7 +373,7 @@ TEST_F(UpdateCheckTest, ADisallowedRoundFetchesNothing) {
   config.allowed = [] { return false; };
   auto check = UpdateCheck::Make(std::move(config));
   Round(*check);
-  EXPECT_EQ(feed_.Requests(), 0u);
+  EXPECT_EQ(mFeed.Requests(), 0u);
   EXPECT_FALSE(std::filesystem::exists(Folder() / "updates.json"));
 }
 

@@ -104,7 +104,11 @@ TEST(UpdateFeedTest, AFeedBeyondTheCeilingOffersNothing) {
   std::string feed = entry + std::string(kFeedMaxBytes - entry.size() - 2, 'p') + "\"}";
   ASSERT_EQ(feed.size(), kFeedMaxBytes);
   EXPECT_TRUE(EvaluateFeed(feed, "osmivane", "0.6.3"));
+#pragma GCC diagnostic push
+// GCC 12 misreads libstdc++'s string code inlined here (a known false positive).
+#pragma GCC diagnostic ignored "-Wrestrict"
   feed.insert(entry.size(), "p");
+#pragma GCC diagnostic pop
   EXPECT_FALSE(EvaluateFeed(feed, "osmivane", "0.6.3"));
 }
 

@@ -11,7 +11,7 @@
 #include "platform/iplug/iplug_vst3.h"
 #include "tests/support/module_instance.h"
 
-namespace osmivane::testing {
+namespace osmivane::test {
 namespace {
 
 using vst3abi::ComPtr;
@@ -176,4 +176,4 @@ TEST_F(ModuleTest, InstancesComeAndGoWithoutLeavingThreadsBehind) {
 }
 
 }  // namespace
-}  // namespace osmivane::testing
+}  // namespace osmivane::test

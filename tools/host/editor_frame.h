@@ -13,7 +13,7 @@
 #include <string>
 
 #include "platform/vst3abi/com.h"
-#include "platform/vst3host/run_loop.h"
+#include "tools/vst3host/run_loop.h"
 #include "tools/host/console.h"
 
 namespace osmivane::host {

@@ -1,9 +1,10 @@
 #pragma once
 // Reads a whole file the host was pointed at (a WAV input, a saved state)
-// without trusting it: only a regular file is read (a folder, a device, a
-// pipe or a socket is refused by name), no more than a stated number of
-// bytes, and in bounded steps between which `interrupted` is asked, so a
-// signal ends even a slow read.
+// without trusting it, through the program's one whole-file reader: only a
+// regular file is read (a folder, a device, a pipe or a socket is refused by
+// name), no more than a stated number of bytes, and in bounded steps between
+// which `interrupted` is asked, so a signal ends even a slow read. The
+// failure comes back in the host's own words, naming the path.
 
 #include <cstddef>
 #include <cstdint>

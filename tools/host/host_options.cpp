@@ -5,7 +5,7 @@
 #include <map>
 
 #include "plugin/state_texts.h"
-#include "platform/vst3host/text.h"
+#include "tools/vst3host/text.h"
 #include "tools/host/option_limits.h"
 #include "tools/host/sample_rate.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/vst3host/reaper_stand_in.h"
+#include "tools/vst3host/reaper_stand_in.h"
 
 namespace osmivane::host {
 

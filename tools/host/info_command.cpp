@@ -3,12 +3,12 @@
 #include <memory>
 
 #include "tools/host/commands.h"
-#include "platform/vst3host/component_handler.h"
-#include "platform/vst3host/host_application.h"
-#include "platform/vst3host/plugin_instance.h"
-#include "platform/vst3host/run_loop.h"
-#include "platform/vst3host/text.h"
-#include "platform/vst3host/vst3_module.h"
+#include "tools/vst3host/component_handler.h"
+#include "tools/vst3host/host_application.h"
+#include "tools/vst3host/plugin_instance.h"
+#include "tools/vst3host/run_loop.h"
+#include "tools/vst3host/text.h"
+#include "tools/vst3host/vst3_module.h"
 #include "tools/printable_text.h"
 
 namespace osmivane::host {
@@ -39,7 +39,8 @@ void PrintParameters(const PluginInstance& instance, const std::string& classNam
     std::string line = std::to_string(p.index) + "\t" + std::to_string(p.id) + "\t" + Text(p.name) + "\t" + Text(p.unit) + "\t" +
                        std::to_string(p.steps) + "\t" + FormatNumber(p.defaultNormalized);
     for (double n : {p.defaultNormalized, 0.0, 0.25, 0.5, 0.75, 1.0}) {
-      line += "\t" + Text(instance.DisplayText(p.id, n).value_or("(no text)"));
+      line += '\t';
+      line += Text(instance.DisplayText(p.id, n).value_or("(no text)"));
     }
     console.Line(line);
   }

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/vst3host/text.h"
+#include "tools/vst3host/text.h"
 
 namespace osmivane::host {
 namespace {

@@ -20,7 +20,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/vst3host/plugin_instance.h"
+#include "tools/vst3host/plugin_instance.h"
 
 namespace osmivane::host {
 

@@ -293,44 +293,44 @@ void WriteWavHeader(std::FILE* file, int rate, int channels, uint32_t dataBytes)
 // The received audio, appended frame by frame to a WAV file.
 class WavOutput {
  public:
-  explicit WavOutput(const std::string& path) : file_(std::fopen(path.c_str(), "wb")) {
-    if (file_ != nullptr) WriteWavHeader(file_, 48000, 2, 0);
+  explicit WavOutput(const std::string& path) : mFile(std::fopen(path.c_str(), "wb")) {
+    if (mFile != nullptr) WriteWavHeader(mFile, 48000, 2, 0);
   }
   ~WavOutput() {
-    if (file_ != nullptr) std::fclose(file_);
+    if (mFile != nullptr) std::fclose(mFile);
   }
-  bool Open() const { return file_ != nullptr; }
-  uint64_t Bytes() const { return bytes_; }
+  bool Open() const { return mFile != nullptr; }
+  uint64_t Bytes() const { return mBytes; }
 
   // False once the frame does not fit the file (a different format, or 4 GiB).
   bool Append(const NdiAudioFrameV3& frame) {
-    if (channels_ != 0 && (frame.channels != channels_ || frame.sampleRate != rate_)) return true;  // skipped
+    if (mChannels != 0 && (frame.channels != mChannels || frame.sampleRate != mRate)) return true;  // skipped
     const uint64_t adding = uint64_t(frame.samples) * uint64_t(frame.channels) * 4;
-    if (bytes_ + adding > kMaxWavData) return false;
-    rate_ = frame.sampleRate;
-    channels_ = frame.channels;
-    interleaved_.resize(size_t(frame.samples) * size_t(channels_));
+    if (mBytes + adding > kMaxWavData) return false;
+    mRate = frame.sampleRate;
+    mChannels = frame.channels;
+    mInterleaved.resize(size_t(frame.samples) * size_t(mChannels));
     for (int i = 0; i < frame.samples; ++i)
-      for (int c = 0; c < channels_; ++c)
-        std::memcpy(&interleaved_[size_t(i) * size_t(channels_) + size_t(c)],
+      for (int c = 0; c < mChannels; ++c)
+        std::memcpy(&mInterleaved[size_t(i) * size_t(mChannels) + size_t(c)],
                     frame.data + size_t(c) * size_t(frame.channelStrideBytes) + size_t(i) * 4, 4);
-    bytes_ += adding;
-    return std::fwrite(interleaved_.data(), 4, interleaved_.size(), file_) == interleaved_.size();
+    mBytes += adding;
+    return std::fwrite(mInterleaved.data(), 4, mInterleaved.size(), mFile) == mInterleaved.size();
   }
 
   // Completes the header; false when the file could not be written.
   bool Close() {
-    WriteWavHeader(file_, rate_ > 0 ? rate_ : 48000, channels_ > 0 ? channels_ : 2, uint32_t(bytes_));
-    const bool ok = std::ferror(file_) == 0;
-    return std::fclose(std::exchange(file_, nullptr)) == 0 && ok;
+    WriteWavHeader(mFile, mRate > 0 ? mRate : 48000, mChannels > 0 ? mChannels : 2, uint32_t(mBytes));
+    const bool ok = std::ferror(mFile) == 0;
+    return std::fclose(std::exchange(mFile, nullptr)) == 0 && ok;
   }
 
  private:
-  std::FILE* file_;
-  uint64_t bytes_ = 0;
-  int rate_ = 0;
-  int channels_ = 0;
-  std::vector<float> interleaved_;
+  std::FILE* mFile;
+  uint64_t mBytes = 0;
+  int mRate = 0;
+  int mChannels = 0;
+  std::vector<float> mInterleaved;
 };
 
 int Receive(const NdiApi& api, const Options& options) {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
+#include <thread>
 
 #include "transport/ndi/ndi_runtime.h"
 
@@ -34,51 +34,43 @@ NdiFinder& NdiFinder::Instance() {
 }
 
 std::vector<std::string> NdiFinder::Sources() const {
-  std::lock_guard lock(publishedMutex_);
-  return names_;
+  std::lock_guard lock(mPublishedMutex);
+  return mNames;
 }
 
 bool NdiFinder::Contains(const std::string& name) const {
-  std::lock_guard lock(publishedMutex_);
-  return std::binary_search(names_.begin(), names_.end(), name);
+  std::lock_guard lock(mPublishedMutex);
+  return std::binary_search(mNames.begin(), mNames.end(), name);
 }
 
 bool NdiFinder::IsSettled() const {
-  std::lock_guard lock(publishedMutex_);
-  return settled_;
+  std::lock_guard lock(mPublishedMutex);
+  return mSettled;
 }
 
 void NdiFinder::Publish(std::vector<std::string> names, bool settled) {
-  std::lock_guard lock(publishedMutex_);
-  names_.swap(names);
-  settled_ = settled;
+  std::lock_guard lock(mPublishedMutex);
+  mNames.swap(names);
+  mSettled = settled;
 }
 
 void NdiFinder::AddUser() {
-  std::lock_guard lock(controlMutex_);
-  users_ += 1;
-  if (users_ <= 1) {
-    if (thread_.joinable()) std::abort();  // the previous worker is always joined by now
-    running_.store(true);
-    thread_ = std::thread([this] { Run(); });
-  }
+  std::lock_guard lock(mControlMutex);
+  mUsers += 1;
+  // A worker the system refused to start is tried again by the next lease;
+  // meanwhile the list stays empty and unsettled.
+  if (!mThread.Running()) mThread.Start([this] { Run(); });
 }
 
 void NdiFinder::RemoveUser() {
-  std::lock_guard lock(controlMutex_);
-  users_ -= 1;
-  if (users_ <= 0) {
-    running_.store(false);
-    if (thread_.joinable()) {
-      if (thread_.get_id() == std::this_thread::get_id()) std::abort();
-      thread_.join();
-    }
-  }
+  std::lock_guard lock(mControlMutex);
+  mUsers -= 1;
+  if (mUsers <= 0) mThread.Stop();
 }
 
 void NdiFinder::IdleUntilStopped() {
   Publish({}, true);
-  while (running_.load()) std::this_thread::sleep_for(kIdleStep);
+  while (mThread.Running()) std::this_thread::sleep_for(kIdleStep);
   Publish({}, false);
 }
 
@@ -101,7 +93,7 @@ void NdiFinder::Run() {
   const Clock::time_point start = Clock::now();
   bool first = true;
   bool lastSettled = false;
-  while (running_.load()) {
+  while (mThread.Running()) {
     bool changed = api.find_wait_for_sources(finder, kWaitMs);
     bool settled = Clock::now() - start >= kSettleTime;
     if (!changed && !first && settled == lastSettled) continue;

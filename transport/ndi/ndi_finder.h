@@ -7,14 +7,14 @@
 // while the last one joins simply waits for the old worker to end. Mutex B
 // (published) guards only the names and the settled flag: the worker builds
 // and sorts a new list without a lock and swaps it in, so readers never wait
-// for a network wait. `running` is written under mutex A and read by the
-// worker without it, hence atomic.
+// for a network wait. The worker's running flag (WorkerThread) is set and
+// cleared under mutex A and read by the worker without it.
 
-#include <atomic>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include "platform/thread/worker_thread.h"
 
 namespace osmivane::ndi {
 
@@ -41,15 +41,14 @@ class NdiFinder {
   void IdleUntilStopped();
 
   // Control state, mutex A.
-  std::mutex controlMutex_;
-  int32_t users_ = 0;
-  std::thread thread_;
-  std::atomic<bool> running_{false};
+  std::mutex mControlMutex;
+  int32_t mUsers = 0;
+  WorkerThread mThread;
 
   // Published state, mutex B.
-  mutable std::mutex publishedMutex_;
-  std::vector<std::string> names_;
-  bool settled_ = false;
+  mutable std::mutex mPublishedMutex;
+  std::vector<std::string> mNames;
+  bool mSettled = false;
 };
 
 // One user of the finder; the worker runs while at least one lease lives and

@@ -1,9 +1,9 @@
 #include "transport/ndi/ndi_receiver.h"
 
 #include <chrono>
-#include <cstdlib>
 #include <memory>
 #include <optional>
+#include <thread>
 
 #include "transport/ndi/ndi_finder.h"
 #include "transport/ndi/ndi_runtime.h"
@@ -143,10 +143,7 @@ class NdiReceiver::Worker {
 NdiReceiver::NdiReceiver(AudioRing* ring, const PlayoutState* playout, ReceiveSource* source)
     : mRing(ring), mPlayout(playout), mSource(source) {}
 
-NdiReceiver::~NdiReceiver() {
-  Stop();
-  if (mThread.joinable()) std::abort();
-}
+NdiReceiver::~NdiReceiver() { Stop(); }
 
 void NdiReceiver::Start(const std::string& sourceName) {
   {
@@ -156,17 +153,17 @@ void NdiReceiver::Start(const std::string& sourceName) {
       mSettingsGeneration += 1;
     }
   }
-  if (mRunning.load()) return;
+  if (mThread.Running()) return;
   SetStatus(kNdiRecvStarting);
-  mRunning.store(true);
-  mThread = std::thread([this] { Run(); });
+  if (!mThread.Start([this] { Run(); })) {
+    SetError(kNdiReceiverThreadNotStarted);
+    SetStatus(kNdiRecvRetrying);
+  }
 }
 
 void NdiReceiver::Stop() {
-  if (!mRunning.load()) return;
-  mRunning.store(false);
-  if (mThread.get_id() == std::this_thread::get_id()) std::abort();
-  mThread.join();
+  if (!mThread.Running()) return;
+  mThread.Stop();
   mSourceRate.store(0);
   mSource->ndiSourceChannels.store(0);
   SetStatus(kNdiRecvIdle);
@@ -193,14 +190,14 @@ void NdiReceiver::Run() {
   if (runtime.api == nullptr) {
     SetError(runtime.error);
     SetStatus(kNdiRecvUnavailable);
-    while (mRunning.load()) std::this_thread::sleep_for(kPause);
+    while (mThread.Running()) std::this_thread::sleep_for(kPause);
     return;
   }
   // Released in reverse order: the receiver instance, the finder, the runtime.
   NdiRuntimeLease runtimeLease;
   NdiFinderLease finderLease;
   Worker worker(*this, *runtime.api, runtimeLease);
-  while (mRunning.load()) worker.Pass();
+  while (mThread.Running()) worker.Pass();
 }
 
 }  // namespace osmivane::ndi

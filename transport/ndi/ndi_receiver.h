@@ -22,12 +22,12 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
-#include <thread>
 
 #include "engine/audio_ring.h"
 #include "engine/playout_state.h"
 #include "engine/receive_source.h"
 #include "platform/ndi/ndi_runtime_api.h"
+#include "platform/thread/worker_thread.h"
 
 namespace osmivane::ndi {
 
@@ -44,6 +44,8 @@ enum NdiReceiverStatus : int32_t {
 };
 
 inline constexpr const char* kNdiRecvCreateFailedText = "An NDI receiver could not be made. Trying again.";
+// The system refused the worker a thread; the next start tries again.
+inline constexpr const char* kNdiReceiverThreadNotStarted = "The NDI receiver could not start its thread. Trying again.";
 
 // Audio the receiver plays: 32-bit planar float with data, at a rate of
 // 8000..384000 Hz (the rate comes from the network and sizes the resampler's
@@ -55,7 +57,7 @@ class NdiReceiver {
  public:
   // ring, playout and source belong to the plug-in and outlive the receiver.
   NdiReceiver(AudioRing* ring, const PlayoutState* playout, ReceiveSource* source);
-  // Stops the worker; a worker that is still joinable afterwards is fatal.
+  // Stops and joins the worker.
   ~NdiReceiver();
   NdiReceiver(const NdiReceiver&) = delete;
   NdiReceiver& operator=(const NdiReceiver&) = delete;
@@ -65,7 +67,7 @@ class NdiReceiver {
   void Start(const std::string& sourceName);
   // UI thread. Joins the worker, zeroes the source format, status idle.
   void Stop();
-  bool Running() const { return mRunning.load(); }
+  bool Running() const { return mThread.Running(); }
 
   NdiReceiverStatus Status() const { return static_cast<NdiReceiverStatus>(mStatus.load()); }
   // Sample rate and channel count (as sent, not clamped) of the last played
@@ -91,8 +93,7 @@ class NdiReceiver {
   AudioRing* const mRing;
   const PlayoutState* const mPlayout;
   ReceiveSource* const mSource;  // stream generation and source channels
-  std::thread mThread;
-  std::atomic<bool> mRunning{false};
+  WorkerThread mThread;
   std::atomic<int32_t> mStatus{kNdiRecvIdle};
   std::atomic<int32_t> mSourceRate{0};
   mutable std::mutex mMutex;

@@ -3,7 +3,6 @@
 #include <pthread.h>
 
 #include <cmath>
-#include <cstdlib>
 
 #include "transport/ndi/ndi_runtime.h"
 #include "transport/srt/pacing_timer.h"
@@ -26,10 +25,7 @@ void NdiSendTarget::SendBlock(const float* data, int stride, int channels, int f
   api.send_send_audio_v3(instance, &frame);
 }
 
-NdiSender::~NdiSender() {
-  Stop();
-  if (mThread.joinable()) std::abort();
-}
+NdiSender::~NdiSender() { Stop(); }
 
 void NdiSender::Start(const std::string& feedName) {
   {
@@ -39,21 +35,20 @@ void NdiSender::Start(const std::string& feedName) {
       mSettingsGeneration += 1;
     }
   }
-  if (mRunning.load()) return;
+  if (mThread.Running()) return;
   mStatus.store(kNdiSendStarting);
   mTap.Enable();
-  mRunning.store(true, std::memory_order_release);
-  mThread = std::thread([this] { Run(); });
+  if (!mThread.Start([this] { Run(); })) {
+    mTap.Disable();
+    SetError(kNdiSenderThreadNotStarted);
+    mStatus.store(kNdiSendRetrying);
+  }
 }
 
 void NdiSender::Stop() {
-  if (!mRunning.load()) return;
+  if (!mThread.Running()) return;
   mTap.Disable();
-  mRunning.store(false, std::memory_order_release);
-  if (mThread.joinable()) {
-    if (mThread.get_id() == std::this_thread::get_id()) std::abort();
-    mThread.join();
-  }
+  mThread.Stop();
   mReceivers.store(0);
   mStatus.store(kNdiSendIdle);
 }
@@ -98,7 +93,7 @@ void NdiSender::Run() {
 
 void NdiSender::IdleUntilStopped() {
   srt::PacingTimer timer;
-  while (mRunning.load(std::memory_order_acquire)) timer.Wait();
+  while (mThread.Running()) timer.Wait();
 }
 
 NdiSendInstance* NdiSender::CreateSource(const NdiApi& api, const std::string& feedName, bool& numbered) {
@@ -130,7 +125,7 @@ void NdiSender::RunWithRuntime(const NdiApi& api) {
   double nextPoll = 0.0;
   std::string feedName;
 
-  while (mRunning.load(std::memory_order_acquire)) {
+  while (mThread.Running()) {
     const double t = srt::MonotonicSeconds() - t0;
     uint64_t generation = 0;
     {

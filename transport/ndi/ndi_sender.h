@@ -23,10 +23,10 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
-#include <thread>
 
 #include "engine/send_tap.h"
 #include "platform/ndi/ndi_runtime_api.h"
+#include "platform/thread/worker_thread.h"
 #include "transport/srt/send_clock.h"
 
 namespace osmivane::ndi {
@@ -40,6 +40,8 @@ enum NdiSenderStatus : int32_t {
 };
 
 inline constexpr const char* kNdiSourceNotCreated = "The NDI source could not be created. Trying again.";
+// The system refused the worker a thread; the next start tries again.
+inline constexpr const char* kNdiSenderThreadNotStarted = "The NDI sender could not start its thread. Trying again.";
 
 // The clock's sink: sends each block as one planar-float NDI audio frame, in
 // place from the clock's buffer. Without an instance the block is dropped
@@ -61,7 +63,7 @@ class NdiSender {
   static constexpr double kReceiverPollSeconds = 0.25;
 
   NdiSender() = default;
-  // Stops the worker; a worker still joinable after that is a fatal error.
+  // Stops and joins the worker.
   ~NdiSender();
   NdiSender(const NdiSender&) = delete;
   NdiSender& operator=(const NdiSender&) = delete;
@@ -72,7 +74,7 @@ class NdiSender {
   void Start(const std::string& feedName);
   // UI thread. Joins the worker; the ring survives for the next start.
   void Stop();
-  bool IsRunning() const { return mRunning.load(std::memory_order_acquire); }
+  bool IsRunning() const { return mThread.Running(); }
 
   // UI thread, before Start: the host's sample rate and the latency target
   // in seconds ("NDI buffer" / 1000).
@@ -115,8 +117,7 @@ class NdiSender {
   SendTap mTap;
   std::atomic<double> mRate{48000.0};
   std::atomic<double> mLatency{0.04};
-  std::thread mThread;
-  std::atomic<bool> mRunning{false};
+  WorkerThread mThread;
   std::atomic<int32_t> mStatus{kNdiSendIdle};
   std::atomic<int32_t> mReceivers{0};
   std::atomic<int32_t> mDropouts{0};

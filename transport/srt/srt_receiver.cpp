@@ -9,8 +9,8 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
-#include <exception>
 #include <map>
+#include <thread>
 #include <utility>
 
 #include "transport/srt/listen_gate.h"
@@ -374,10 +374,7 @@ class SrtReceiver::Worker {
 SrtReceiver::SrtReceiver(AudioRing* ring, PlayoutState* playout, ReceiveSource* source)
     : mRing(ring), mPlayout(playout), mSource(source) {}
 
-SrtReceiver::~SrtReceiver() {
-  Stop();
-  if (mThread.joinable()) std::terminate();
-}
+SrtReceiver::~SrtReceiver() { Stop(); }
 
 void SrtReceiver::Start(const SrtSettings& settings, int track) {
   mChosenTrack.store(track);
@@ -386,18 +383,19 @@ void SrtReceiver::Start(const SrtSettings& settings, int track) {
     if (!settings.EqualsIgnoringName(mSettings)) ++mSettingsGeneration;
     mSettings = settings;
   }
-  if (mRunning.load()) return;
+  if (mThread.Running()) return;
   SetStatus(settings.mode == kSrtListener ? kSrtRecvWaiting : kSrtRecvCalling);
   mPacketsLost.store(0);
   mPacketsDropped.store(0);
-  mRunning.store(true);
-  mThread = std::thread([this] { Run(); });
+  if (!mThread.Start([this] { Run(); })) {
+    SetError(kSrtReceiverThreadNotStarted);
+    SetStatus(kSrtRecvFailed);
+  }
 }
 
 void SrtReceiver::Stop() {
-  if (!mRunning.load()) return;
-  mRunning.store(false);
-  mThread.join();
+  if (!mThread.Running()) return;
+  mThread.Stop();
   SetPeer("");
   ClearTracks();
   mSourceRate.store(0);
@@ -408,7 +406,7 @@ void SrtReceiver::Run() {
   SrtStartupGuard guard;
   Worker worker(*this);
   auto due = std::chrono::steady_clock::now();
-  while (mRunning.load()) {
+  while (mThread.Running()) {
     worker.Pass();
     due = std::max(due + kPassInterval, std::chrono::steady_clock::now());
     std::this_thread::sleep_until(due);

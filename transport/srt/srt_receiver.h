@@ -25,12 +25,12 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "engine/audio_ring.h"
 #include "engine/playout_state.h"
 #include "engine/receive_source.h"
+#include "platform/thread/worker_thread.h"
 #include "transport/srt/srt_settings.h"
 #include "transport/srt/ts/ts_track.h"
 
@@ -52,12 +52,14 @@ enum SrtReceiverStatus : int32_t {
 
 inline constexpr const char* kSrtPassphraseLengthText = "The passphrase must be 10 to 79 characters long.";
 inline constexpr const char* kSrtPortRangeText = "The port must be 1 to 65535.";
+// The system refused the worker a thread; the next start tries again.
+inline constexpr const char* kSrtReceiverThreadNotStarted = "The SRT receiver could not start its thread. Trying again.";
 
 class SrtReceiver {
  public:
   // ring, playout and source belong to the plug-in and outlive the receiver.
   SrtReceiver(AudioRing* ring, PlayoutState* playout, ReceiveSource* source);
-  // Stops the worker; a worker that is still joinable afterwards is fatal.
+  // Stops and joins the worker.
   ~SrtReceiver();
   SrtReceiver(const SrtReceiver&) = delete;
   SrtReceiver& operator=(const SrtReceiver&) = delete;
@@ -68,7 +70,7 @@ class SrtReceiver {
   void Start(const SrtSettings& settings, int track);
   // UI thread. Joins the worker; clears the peer and the stream's texts.
   void Stop();
-  bool Running() const { return mRunning.load(); }
+  bool Running() const { return mThread.Running(); }
 
   SrtReceiverStatus Status() const { return static_cast<SrtReceiverStatus>(mStatus.load()); }
   int32_t SourceRate() const { return mSourceRate.load(); }
@@ -107,8 +109,7 @@ class SrtReceiver {
   AudioRing* const mRing;
   PlayoutState* const mPlayout;
   ReceiveSource* const mSource;  // stream generation and track channels
-  std::thread mThread;
-  std::atomic<bool> mRunning{false};
+  WorkerThread mThread;
   std::atomic<int32_t> mStatus{kSrtRecvIdle};
   std::atomic<int32_t> mSourceRate{0};
   std::atomic<int32_t> mChosenTrack{1};

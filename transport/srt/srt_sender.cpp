@@ -4,7 +4,6 @@
 #include <pthread.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 
 #include "transport/srt/listen_gate.h"
@@ -304,10 +303,7 @@ void SrtSender::Worker::FailAndRetry(std::string text, double now) {
   mRetryTime = now + kRetrySeconds;
 }
 
-SrtSender::~SrtSender() {
-  Stop();
-  if (mThread.joinable()) std::abort();
-}
+SrtSender::~SrtSender() { Stop(); }
 
 void SrtSender::Start(const SrtSettings& settings) {
   {
@@ -315,21 +311,20 @@ void SrtSender::Start(const SrtSettings& settings) {
     if (!settings.EqualsIgnoringName(mSettings)) mSettingsGeneration += 1;
     mSettings = settings;
   }
-  if (mRunning.load()) return;
+  if (mThread.Running()) return;
   mStatus.store(settings.mode == kSrtListener ? kSrtSendWaiting : kSrtSendCalling);
   mTap.Enable();
-  mRunning.store(true, std::memory_order_release);
-  mThread = std::thread([this] { Run(); });
+  if (!mThread.Start([this] { Run(); })) {
+    mTap.Disable();
+    SetError(kSrtSenderThreadNotStarted);
+    mStatus.store(kSrtSendRetrying);
+  }
 }
 
 void SrtSender::Stop() {
-  if (!mRunning.load()) return;
+  if (!mThread.Running()) return;
   mTap.Disable();
-  mRunning.store(false, std::memory_order_release);
-  if (mThread.joinable()) {
-    if (mThread.get_id() == std::this_thread::get_id()) std::abort();
-    mThread.join();
-  }
+  mThread.Stop();
   SetPeer({});
   mStatus.store(kSrtSendIdle);
 }
@@ -365,7 +360,7 @@ void SrtSender::Run() {
   const SrtStartupGuard library;  // outlives the worker, which closes the sockets
   PacingTimer timer;
   Worker worker(*this);
-  while (mRunning.load(std::memory_order_acquire)) {
+  while (mThread.Running()) {
     worker.Pass();
     timer.Wait();
   }

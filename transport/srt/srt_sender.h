@@ -30,9 +30,9 @@
 #include <mutex>
 #include <string>
 #include <utility>
-#include <thread>
 
 #include "engine/send_tap.h"
+#include "platform/thread/worker_thread.h"
 #include "transport/srt/peer_address.h"
 #include "transport/srt/send_clock.h"
 #include "transport/srt/srt_send_stream.h"
@@ -52,6 +52,8 @@ enum SrtSenderStatus : int32_t {
 
 inline constexpr const char* kSrtBadPassphraseText = "The passphrase must be 10 to 79 characters long.";
 inline constexpr const char* kSrtBadPortText = "The port must be 1 to 65535.";
+// The system refused the worker a thread; the next start tries again.
+inline constexpr const char* kSrtSenderThreadNotStarted = "The SRT sender could not start its thread.";
 
 // The clock's sink: each block goes through the stream onto the data socket,
 // or is dropped while nobody is connected (the clock still drains the ring).
@@ -79,7 +81,7 @@ class SrtSender {
   // plug-in's maker); fixed for the sender's life.
   explicit SrtSender(std::string providerName = {}, PeerResolver resolve = ResolvePeerAddress)
       : mProviderName(std::move(providerName)), mResolve(resolve) {}
-  // Stops the worker; a worker still joinable after that is a fatal error.
+  // Stops and joins the worker.
   ~SrtSender();
   SrtSender(const SrtSender&) = delete;
   SrtSender& operator=(const SrtSender&) = delete;
@@ -91,7 +93,7 @@ class SrtSender {
   void Start(const SrtSettings& settings);
   // UI thread. Joins the worker; the ring survives for the next start.
   void Stop();
-  bool IsRunning() const { return mRunning.load(std::memory_order_acquire); }
+  bool IsRunning() const { return mThread.Running(); }
 
   // UI thread, before Start: the host's sample rate and the send buffer in
   // seconds ("SRT buffer" / 1000).
@@ -132,8 +134,7 @@ class SrtSender {
   const PeerResolver mResolve;
   std::atomic<double> mRate{48000.0};
   std::atomic<double> mLatency{0.04};
-  std::thread mThread;
-  std::atomic<bool> mRunning{false};
+  WorkerThread mThread;
   std::atomic<int32_t> mStatus{kSrtSendIdle};
   std::atomic<int32_t> mDropouts{0};
   std::atomic<bool> mResetDropouts{false};

@@ -9,7 +9,6 @@ class IPanelControl : public IControl {
  public:
   IPanelControl(const IRECT& bounds, const IColor& colour) : IControl(bounds), mColour(colour) { mIgnoreMouse = true; }
   void Draw(IGraphics& g) override { g.FillRect(mColour, mRECT, &mBlend); }
-  const IColor& GetColour() const { return mColour; }
 
  private:
   IColor mColour;

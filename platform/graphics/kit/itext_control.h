@@ -3,7 +3,9 @@
 // only when the text changes. A text wider than the control ends in "…" on
 // a whole character rather than running out of it.
 
+#include <functional>
 #include <string>
+#include <utility>
 
 #include "platform/graphics/igraphics.h"
 #include "platform/graphics/text_ellipsis.h"
@@ -16,6 +18,17 @@ class ITextControl : public IControl {
       : IControl(bounds), mStr(str ? str : ""), mBGColor(bg) {
     mText = text;
     mIgnoreMouse = true;
+  }
+  // Given a getter instead of a text, the control asks it on every frame (in
+  // IsDirty), as bound controls do.
+  ITextControl(const IRECT& bounds, std::function<std::string()> getter, const IText& text)
+      : ITextControl(bounds, "", text) {
+    mGetter = std::move(getter);
+    if (mGetter) mStr = mGetter();
+  }
+  bool IsDirty() override {
+    if (mGetter) SetStr(mGetter().c_str());
+    return IControl::IsDirty();
   }
   void Draw(IGraphics& g) override {
     if (mBGColor.A > 0) g.FillRect(mBGColor, mRECT, &mBlend);
@@ -31,6 +44,7 @@ class ITextControl : public IControl {
   const char* GetStr() const { return mStr.c_str(); }
 
  protected:
+  std::function<std::string()> mGetter;
   std::string mStr;
   IColor mBGColor;
   TextEllipsis mEllipsis;

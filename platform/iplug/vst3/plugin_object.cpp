@@ -645,10 +645,6 @@ void PluginObject::EndEdit(uint32_t paramId) {
   if (mHandler) v3_cpp_obj(mHandler)->end_edit(mHandler, paramId);
 }
 
-void PluginObject::ParamValuesChanged() {
-  if (mHandler) v3_cpp_obj(mHandler)->restart_component(mHandler, V3_RESTART_PARAM_VALUES_CHANGED);
-}
-
 // ---- channel context, status and presets ------------------------------------
 
 v3_result PluginObject::SetChannelContextInfos(v3_attribute_list** list) {

@@ -35,7 +35,6 @@ class PluginObject final : public HostEditSink {
   void BeginEdit(uint32_t paramId) override;
   void PerformEdit(uint32_t paramId, double normalized) override;
   void EndEdit(uint32_t paramId) override;
-  void ParamValuesChanged() override;
 
   // The component face, handed to the host by the factory.
   void* ComponentFace() { return &mComponent; }

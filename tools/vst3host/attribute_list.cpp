@@ -1,4 +1,4 @@
-#include "platform/vst3host/attribute_list.h"
+#include "tools/vst3host/attribute_list.h"
 
 #include <algorithm>
 

@@ -1,14 +1,14 @@
-#include "platform/vst3host/plugin_instance.h"
+#include "tools/vst3host/plugin_instance.h"
 
 #include "platform/vst3abi/speaker_arrangement.h"
 
 #include <bit>
 
-#include "platform/vst3host/attribute_list.h"
-#include "platform/vst3host/component_handler.h"
-#include "platform/vst3host/host_application.h"
-#include "platform/vst3host/memory_stream.h"
-#include "platform/vst3host/text.h"
+#include "tools/vst3host/attribute_list.h"
+#include "tools/vst3host/component_handler.h"
+#include "tools/vst3host/host_application.h"
+#include "tools/vst3host/memory_stream.h"
+#include "tools/vst3host/text.h"
 
 namespace osmivane::host {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/vst3host/memory_stream.h"
+#include "tools/vst3host/memory_stream.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "platform/vst3host/run_loop.h"
+#include "tools/vst3host/run_loop.h"
 
 #include <poll.h>
 #include <sys/eventfd.h>

@@ -1,4 +1,4 @@
-#include "platform/vst3host/reaper_stand_in.h"
+#include "tools/vst3host/reaper_stand_in.h"
 
 #include <cstring>
 

@@ -1,12 +1,12 @@
-#include "platform/vst3host/vst3_module.h"
+#include "tools/vst3host/vst3_module.h"
 
 #include <dlfcn.h>
 #include <sys/stat.h>
 
 #include <filesystem>
 
-#include "platform/vst3host/elf_image.h"
-#include "platform/vst3host/text.h"
+#include "tools/vst3host/elf_image.h"
+#include "tools/vst3host/text.h"
 
 namespace osmivane::host {
 namespace {

@@ -1,9 +1,9 @@
-#include "platform/vst3host/host_application.h"
+#include "tools/vst3host/host_application.h"
 
-#include "platform/vst3host/attribute_list.h"
-#include "platform/vst3host/reaper_stand_in.h"
-#include "platform/vst3host/run_loop.h"
-#include "platform/vst3host/text.h"
+#include "tools/vst3host/attribute_list.h"
+#include "tools/vst3host/reaper_stand_in.h"
+#include "tools/vst3host/run_loop.h"
+#include "tools/vst3host/text.h"
 
 namespace osmivane::host {
 

@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "platform/vst3abi/com.h"
-#include "platform/vst3host/param_changes.h"
-#include "platform/vst3host/vst3_module.h"
+#include "tools/vst3host/param_changes.h"
+#include "tools/vst3host/vst3_module.h"
 
 namespace osmivane::host {
 

@@ -1,4 +1,4 @@
-#include "platform/vst3host/text.h"
+#include "tools/vst3host/text.h"
 
 #include <cctype>
 #include <charconv>

@@ -1,6 +1,6 @@
-#include "platform/vst3host/component_handler.h"
+#include "tools/vst3host/component_handler.h"
 
-#include "platform/vst3host/text.h"
+#include "tools/vst3host/text.h"
 
 namespace osmivane::host {
 

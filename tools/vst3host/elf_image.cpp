@@ -1,4 +1,4 @@
-#include "platform/vst3host/elf_image.h"
+#include "tools/vst3host/elf_image.h"
 
 #include <elf.h>
 #include <fcntl.h>

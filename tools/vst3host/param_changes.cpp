@@ -1,4 +1,4 @@
-#include "platform/vst3host/param_changes.h"
+#include "tools/vst3host/param_changes.h"
 
 namespace osmivane::host {
 
