@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/cpu_versions.h"
 #include "engine/fill_silence.h"
 
 namespace osmivane {
@@ -73,8 +74,10 @@ template <int kLanes>
 // them, and would otherwise warn that the baseline one is never called.
 namespace guard_loops {
 
-__attribute__((target("default"))) bool AllGood(const double* samples, int n) { return AllGoodIn<2>(samples, n); }
-__attribute__((target("avx2"))) bool AllGood(const double* samples, int n) { return AllGoodIn<4>(samples, n); }
+OSMIVANE_BASELINE_VERSION bool AllGood(const double* samples, int n) { return AllGoodIn<2>(samples, n); }
+#if OSMIVANE_CPU_VERSIONS
+OSMIVANE_AVX2_VERSION bool AllGood(const double* samples, int n) { return AllGoodIn<4>(samples, n); }
+#endif
 
 }  // namespace guard_loops
 

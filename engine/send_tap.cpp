@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "engine/cpu_versions.h"
+
 namespace osmivane {
 namespace {
 
@@ -93,14 +95,16 @@ template <int kLanes>
 // them, and would otherwise warn that the baseline one is never called.
 namespace tap_loops {
 
-__attribute__((target("default"))) void ScalePair(const double* a, const double* b, const float* gains,
-                                                  float* pairs, size_t len, float& peakA, float& peakB) {
+OSMIVANE_BASELINE_VERSION void ScalePair(const double* a, const double* b, const float* gains, float* pairs,
+                                         size_t len, float& peakA, float& peakB) {
   ScaleInto<4>(a, b, gains, pairs, len, peakA, peakB);
 }
-__attribute__((target("avx2"))) void ScalePair(const double* a, const double* b, const float* gains, float* pairs,
-                                               size_t len, float& peakA, float& peakB) {
+#if OSMIVANE_CPU_VERSIONS
+OSMIVANE_AVX2_VERSION void ScalePair(const double* a, const double* b, const float* gains, float* pairs,
+                                     size_t len, float& peakA, float& peakB) {
   ScaleInto<8>(a, b, gains, pairs, len, peakA, peakB);
 }
+#endif
 
 }  // namespace tap_loops
 

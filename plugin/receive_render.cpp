@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "engine/channel_selection.h"
+#include "engine/cpu_versions.h"
 #include "engine/db_to_gain.h"
 #include "engine/gain_ramp.h"
 #include "plugin/osmivane.h"
@@ -84,12 +85,14 @@ template <int kLanes>
 // them, and would otherwise warn that the baseline one is never called.
 namespace meter_loops {
 
-__attribute__((target("default"))) float ScaleAndMeter(double* out, const float* gains, size_t n, float peak) {
+OSMIVANE_BASELINE_VERSION float ScaleAndMeter(double* out, const float* gains, size_t n, float peak) {
   return MeterIn<4>(out, gains, n, peak);
 }
-__attribute__((target("avx2"))) float ScaleAndMeter(double* out, const float* gains, size_t n, float peak) {
+#if OSMIVANE_CPU_VERSIONS
+OSMIVANE_AVX2_VERSION float ScaleAndMeter(double* out, const float* gains, size_t n, float peak) {
   return MeterIn<8>(out, gains, n, peak);
 }
+#endif
 
 }  // namespace meter_loops
 
