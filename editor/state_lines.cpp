@@ -47,7 +47,9 @@ StateLine SrtReceiveLine(const Osmivane& p) {
       return {kStateBusy, "Calling " + CalledHost(p.GetReceiveSettings().srtHost) + ":" + port, ""};
     case srt::kSrtRecvWaiting: return {kStateBusy, "Waiting for a sender", "on port " + port};
     case srt::kSrtRecvSenderLost: return {kStateError, "Sender lost", "waiting for it again on " + port};
-    case srt::kSrtRecvConnected: return {kStateBusy, "Connected to " + peer(), "no sound yet"};
+    case srt::kSrtRecvConnected:
+      // A sender that called in and stays silent is let go after a few seconds.
+      return {kStateBusy, "Connected to " + peer(), listener ? "no sound yet, let go if none comes" : "no sound yet"};
     case srt::kSrtRecvReceiving:
       if (p.Playout().receiving.load(std::memory_order_relaxed)) {
         return {kStateOk, "Receiving from " + peer(), listener ? "it called in" : ""};

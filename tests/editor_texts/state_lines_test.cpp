@@ -103,6 +103,8 @@ INSTANTIATE_TEST_SUITE_P(
         SrtReceiveCase{srt::kSrtRecvWaiting, 1, "", false, {kStateBusy, "Waiting for a sender", "on port 9100"}},
         SrtReceiveCase{srt::kSrtRecvSenderLost, 1, "", false, {kStateError, "Sender lost", "waiting for it again on 9100"}},
         SrtReceiveCase{srt::kSrtRecvConnected, 0, "10.0.0.2:7000", false, {kStateBusy, "Connected to 10.0.0.2:7000", "no sound yet"}},
+        SrtReceiveCase{srt::kSrtRecvConnected, 1, "10.0.0.2:40412", false,
+                       {kStateBusy, "Connected to 10.0.0.2", "no sound yet, let go if none comes"}},
         // As a listener the caller's port is cut at the last colon.
         SrtReceiveCase{srt::kSrtRecvReceiving, 1, "10.0.0.2:40412", true, {kStateOk, "Receiving from 10.0.0.2", "it called in"}},
         SrtReceiveCase{srt::kSrtRecvReceiving, 1, "peer-without-port", true, {kStateOk, "Receiving from peer-without-port", "it called in"}},

@@ -23,6 +23,7 @@ struct PmtEntry {
 inline Bytes Section(uint8_t tableId, uint16_t idExtension, const Bytes& body, bool current = true) {
   Bytes s = {tableId, 0xB0, 0x00, static_cast<uint8_t>(idExtension >> 8), static_cast<uint8_t>(idExtension),
              static_cast<uint8_t>(0xC0 | (current ? 1 : 0)), 0x00, 0x00};
+  s.reserve(s.size() + body.size() + 4);  // also keeps GCC 12's -Warray-bounds false positive quiet
   s.insert(s.end(), body.begin(), body.end());
   const size_t length = s.size() - 3 + 4;
   s[1] = static_cast<uint8_t>(0xB0 | (length >> 8));

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -242,6 +244,46 @@ TEST(SrtReceiverListener, AcceptsWithStreamIdAndPassphraseAndTheNextSenderAfterA
   ASSERT_TRUE(second.Call(port, {s.passphrase, s.streamId}));
   second.Send(stream.packets, stream.messagesPerSecond);
   EXPECT_TRUE(rig.WaitStatus(kSrtRecvReceiving));
+}
+
+// A caller that gets in and then plays nothing (it sends nothing at all, its
+// keepalives holding the connection, or it sends bytes that are no stream)
+// is let go a few seconds past the latency, and the good sender that has
+// been calling meanwhile plays within 5 s of its first call.
+TEST(SrtReceiverListener, ACallerThatPlaysNothingIsLetGoForTheNext) {
+  const testing::TestStream good = testing::MakeStream({testing::PcmTrack(0x100, 2, 440)}, 3);
+  std::vector<testing::Packet> garbage;
+  uint32_t seed = 12345;
+  for (int i = 0; i < 700; ++i) {
+    testing::Packet p(188);
+    for (auto& b : p) b = static_cast<uint8_t>((seed = seed * 1664525u + 1013904223u) >> 24);
+    p[0] = 0x47;  // every slice looks like a packet; nothing in them plays
+    garbage.push_back(std::move(p));
+  }
+  struct Rogue {
+    const char* what;
+    std::vector<testing::Packet> sends;  // empty: sends nothing
+  };
+  const Rogue rogues[] = {{"silent", {}}, {"garbage", garbage}};
+  for (const Rogue& r : rogues) {
+    const int port = FreeUdpPort();
+    ReceiverRig rig;
+    rig.receiver.Start(Listener(port), 1);
+    ASSERT_TRUE(rig.WaitStatus(kSrtRecvWaiting, 2)) << r.what;
+    SrtTestPeer rogue;
+    ASSERT_TRUE(rogue.Call(port, {})) << r.what;
+    if (!r.sends.empty()) rogue.Send(r.sends, 100);
+    ASSERT_TRUE(rig.WaitStatus(kSrtRecvConnected, 2)) << r.what;
+
+    const auto firstCall = std::chrono::steady_clock::now();
+    SrtTestPeer sender;
+    ASSERT_TRUE(WaitFor([&] { return sender.Call(port, {}); }, 8)) << r.what << ": never let in";
+    sender.Send(good.packets, good.messagesPerSecond);
+    ASSERT_TRUE(rig.WaitStatus(kSrtRecvReceiving)) << r.what;
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - firstCall).count();
+    EXPECT_LT(seconds, 5.0) << r.what;
+    std::printf("%s caller let go: the next sender played %.2f s after its first call\n", r.what, seconds);
+  }
 }
 
 TEST(SrtReceiverStream, NoAudioForHalfASecondIsConnectedOnly) {
