@@ -1,15 +1,22 @@
 #include "transport/srt/srt_receiver.h"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cerrno>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 
 #include "tests/srt_receiver/srt_peer.h"
 #include "tests/srt_receiver/test_streams.h"
+#include "transport/srt/srt_sender.h"
 
 namespace osmivane::srt {
 namespace {
@@ -136,6 +143,32 @@ TEST(SrtReceiverFailures, APortInUseCannotBeListenedOn) {
   EXPECT_EQ(rig.receiver.Error(), "Cannot listen on port " + std::to_string(port));
 }
 
+// The receiver's thread runs at a raised priority, as the sender's does: its
+// nice value is below the test's own (root may always raise it; elsewhere
+// the thread keeps its priority and the test says so).
+TEST(SrtReceiverThread, RunsAtARaisedPriority) {
+  ReceiverRig rig;
+  rig.receiver.Start(Listener(FreeUdpPort()), 1);
+  ASSERT_TRUE(rig.WaitStatus(kSrtRecvWaiting, 2));
+  int tid = 0;
+  WaitFor([&] {  // the worker names itself first thing
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+      std::ifstream comm(task.path() / "comm");
+      std::string name;
+      std::getline(comm, name);
+      if (name == "srt receiver") tid = std::stoi(task.path().filename().string());
+    }
+    return tid != 0;
+  }, 2);
+  ASSERT_NE(tid, 0) << "no thread named srt receiver";
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));  // and raises its priority next
+  errno = 0;
+  const int own = getpriority(PRIO_PROCESS, 0);
+  const int worker = getpriority(PRIO_PROCESS, static_cast<id_t>(tid));
+  if (geteuid() != 0 && worker == own) GTEST_SKIP() << "this user may not raise a thread's priority";
+  EXPECT_LT(worker, own);
+}
+
 // --- Receiving ---------------------------------------------------------------
 
 TEST(SrtReceiverStream, ListsTheTracksAndPlaysTheChosenOne) {
@@ -201,6 +234,87 @@ TEST(SrtReceiverStream, CallsANameThroughItsIpv4Address) {
   rig.receiver.Start(Caller(port, "localhost"), 1);
   EXPECT_TRUE(rig.WaitStatus(kSrtRecvReceiving));
   EXPECT_EQ(rig.receiver.Peer(), "localhost:" + std::to_string(port));
+}
+
+// Both SRT transports call a name whose only address is ::1 and reach a
+// listener there. The name comes from a hosts file of the test's own, bound
+// over /etc/hosts in a private mount namespace in which this program runs
+// again for the inner test (root only; skipped where that cannot be made).
+constexpr const char* kIpv6NameVariable = "OSMIVANE_TEST_IPV6_NAME";
+
+TEST(SrtIpv6Name, AListenerOnIpv6LoopbackIsReachedByName) {
+  const char* name = std::getenv(kIpv6NameVariable);
+  if (name == nullptr) GTEST_SKIP() << "runs inside SrtIpv6Name.BothTransportsCallANameWithOnlyAnIpv6Address";
+  const testing::TestStream stream = testing::MakeStream({testing::PcmTrack(0x100, 2, 440)}, 2);
+  const int port = FreeUdpPort();
+  SrtTestPeer peer;
+  ASSERT_TRUE(peer.Listen(port, {}, true));
+  peer.Send(stream.packets, stream.messagesPerSecond);
+  ReceiverRig rig;
+  rig.receiver.Start(Caller(port, name), 1);
+  EXPECT_TRUE(rig.WaitStatus(kSrtRecvReceiving)) << rig.receiver.Error();
+  EXPECT_EQ(rig.receiver.Peer(), std::string(name) + ":" + std::to_string(port));
+  rig.receiver.Stop();
+
+  // The sender calls the same name and is accepted.
+  const int sendPort = FreeUdpPort();
+  srt_startup();
+  const SRTSOCKET listener = srt_create_socket();
+  const bool blocking = false;
+  srt_setsockflag(listener, SRTO_RCVSYN, &blocking, sizeof blocking);
+  sockaddr_in6 a6{};
+  a6.sin6_family = AF_INET6;
+  a6.sin6_port = htons(static_cast<uint16_t>(sendPort));
+  a6.sin6_addr = in6addr_loopback;
+  ASSERT_NE(srt_bind(listener, reinterpret_cast<const sockaddr*>(&a6), sizeof a6), SRT_ERROR);
+  ASSERT_NE(srt_listen(listener, 1), SRT_ERROR);
+  SrtSender sender;
+  SrtSettings s = Caller(sendPort, name);
+  sender.Start(s);
+  SRTSOCKET accepted = SRT_INVALID_SOCK;
+  EXPECT_TRUE(WaitFor([&] {
+    sockaddr_storage from{};
+    int length = sizeof from;
+    accepted = srt_accept(listener, reinterpret_cast<sockaddr*>(&from), &length);
+    return accepted != SRT_INVALID_SOCK;
+  }, 8)) << sender.Error();
+  EXPECT_TRUE(WaitFor([&] { return sender.Status() == kSrtSendSending; }, 5)) << sender.Error();
+  EXPECT_EQ(sender.Peer(), std::string(name) + ":" + std::to_string(sendPort));
+  sender.Stop();
+  if (accepted != SRT_INVALID_SOCK) srt_close(accepted);
+  srt_close(listener);
+  srt_cleanup();
+}
+
+TEST(SrtIpv6Name, BothTransportsCallANameWithOnlyAnIpv6Address) {
+  if (std::getenv(kIpv6NameVariable) != nullptr) GTEST_SKIP() << "the inner run";
+  if (geteuid() != 0 || std::system("unshare -m true >/dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "needs root and mount namespaces";
+  }
+  char self[4096] = {};
+  ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
+  const std::string folder = ::testing::TempDir() + "osmivane-ipv6-name-" + std::to_string(getpid());
+  ASSERT_EQ(std::system(("mkdir -p '" + folder + "'").c_str()), 0);
+  const std::string hosts = folder + "/hosts";
+  FILE* f = std::fopen(hosts.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  std::fputs("127.0.0.1 localhost\n::1 v6only.osmivane.test\n", f);
+  std::fclose(f);
+  const std::string command = std::string(kIpv6NameVariable) + "=v6only.osmivane.test unshare -m sh -c \"mount --bind '" +
+                              hosts + "' /etc/hosts && exec '" + self +
+                              "' --gtest_filter=SrtIpv6Name.AListenerOnIpv6LoopbackIsReachedByName\" >'" + folder +
+                              "/out' 2>&1";
+  const int status = std::system(command.c_str());
+  std::string out;
+  if (FILE* o = std::fopen((folder + "/out").c_str(), "r")) {
+    char line[512];
+    while (std::fgets(line, sizeof line, o)) out += line;
+    std::fclose(o);
+  }
+  std::system(("rm -rf '" + folder + "'").c_str());
+  if (out.find("mount:") != std::string::npos) GTEST_SKIP() << "cannot bind a hosts file here: " << out;
+  EXPECT_EQ(status, 0) << out;
+  EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
 }
 
 TEST(SrtReceiverStream, EightChannelPcmIsDescribedByItsBits) {

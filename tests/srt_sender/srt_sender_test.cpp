@@ -362,7 +362,7 @@ TEST(SrtSenderLookup, ASlowLookupLeavesNoExtraLatencyInTheRing) {
   feeder.join();
 }
 
-TEST(PeerAddress, NumbersAreTakenAsTheyAreAndNamesResolveToIpv4) {
+TEST(PeerAddress, NumbersAreTakenAsTheyAreAndNamesByTheirIpv4AddressFirst) {
   struct Case {
     const char* host;
     bool ok, lookedUp;

@@ -1,6 +1,7 @@
 #include "transport/srt/srt_receiver.h"
 
 #include <netinet/in.h>
+#include <pthread.h>
 #include <srt/srt.h>
 #include <sys/socket.h>
 
@@ -14,6 +15,7 @@
 #include <utility>
 
 #include "transport/srt/listen_gate.h"
+#include "transport/srt/pacing_timer.h"
 #include "transport/srt/receive_stream.h"
 #include "transport/srt/srt_call_failure.h"
 #include "transport/srt/srt_host_lookup.h"
@@ -427,6 +429,8 @@ void SrtReceiver::Stop() {
 }
 
 void SrtReceiver::Run() {
+  pthread_setname_np(pthread_self(), "srt receiver");  // for profilers and the tests
+  RaiseThreadPriority();  // as the sender's: each pass drains what libsrt holds
   SrtStartupGuard guard;
   Worker worker(*this);
   auto due = std::chrono::steady_clock::now();
