@@ -71,7 +71,11 @@ StateLine NdiReceiveLine(const Osmivane& p) {
     case ndi::kNdiRecvRetrying: return {kStateError, "Not receiving", r.Error()};
     case ndi::kNdiRecvSourceMissing: return {kStateBusy, "Waiting for the source", "not on the network"};
     case ndi::kNdiRecvConnecting: return {kStateBusy, "Connecting", source};
-    case ndi::kNdiRecvConnected: return {kStateBusy, "Connected, no sound yet", source};
+    case ndi::kNdiRecvConnected: {
+      // Audio came that cannot be played: the reason, rather than the name.
+      std::string reason = r.Error();
+      return {kStateBusy, "Connected, no sound yet", reason.empty() ? source : std::move(reason)};
+    }
     case ndi::kNdiRecvReceiving:
       if (p.Playout().receiving.load(std::memory_order_relaxed)) return {kStateOk, "Receiving", source};
       return {kStateBusy, "Filling the buffer", source};

@@ -120,6 +120,7 @@ struct NdiReceiveCase {
   int32_t status;
   bool receiving;
   StateLine line;
+  const char* error = "The NDI runtime is not installed.";
 };
 
 class NdiReceiveLine : public ::testing::TestWithParam<NdiReceiveCase> {};
@@ -127,7 +128,7 @@ class NdiReceiveLine : public ::testing::TestWithParam<NdiReceiveCase> {};
 TEST_P(NdiReceiveLine, ByStatus) {
   Seeded s;
   s.ReceiveTexts("STUDIO (Mix)");
-  ndi::TestSeam::Set(s.NdiReceiver(), GetParam().status, "The NDI runtime is not installed.");
+  ndi::TestSeam::Set(s.NdiReceiver(), GetParam().status, GetParam().error);
   s.Receiving(GetParam().receiving);
   EXPECT_EQ(ReceiveStateLine(s.p), GetParam().line);
 }
@@ -139,7 +140,11 @@ INSTANTIATE_TEST_SUITE_P(
         NdiReceiveCase{ndi::kNdiRecvRetrying, false, {kStateError, "Not receiving", "The NDI runtime is not installed."}},
         NdiReceiveCase{ndi::kNdiRecvSourceMissing, false, {kStateBusy, "Waiting for the source", "not on the network"}},
         NdiReceiveCase{ndi::kNdiRecvConnecting, false, {kStateBusy, "Connecting", "STUDIO (Mix)"}},
-        NdiReceiveCase{ndi::kNdiRecvConnected, false, {kStateBusy, "Connected, no sound yet", "STUDIO (Mix)"}},
+        NdiReceiveCase{ndi::kNdiRecvConnected, false, {kStateBusy, "Connected, no sound yet", "STUDIO (Mix)"}, ""},
+        // Audio came at a rate that cannot be played: the reason in place of the name.
+        NdiReceiveCase{ndi::kNdiRecvConnected, false,
+                       {kStateBusy, "Connected, no sound yet", "Audio at 999 Hz cannot be played."},
+                       "Audio at 999 Hz cannot be played."},
         NdiReceiveCase{ndi::kNdiRecvReceiving, true, {kStateOk, "Receiving", "STUDIO (Mix)"}},
         NdiReceiveCase{ndi::kNdiRecvReceiving, false, {kStateBusy, "Filling the buffer", "STUDIO (Mix)"}},
         NdiReceiveCase{ndi::kNdiRecvFeedLost, false, {kStateError, "Feed lost", "faded to silence, reconnecting"}},

@@ -8,6 +8,7 @@
 #include "transport/ndi/ndi_finder.h"
 #include "transport/ndi/ndi_runtime.h"
 #include "transport/srt/resample/adaptive_resampler.h"
+#include "transport/srt/track_description.h"
 
 namespace osmivane::ndi {
 namespace {
@@ -73,6 +74,8 @@ class NdiReceiver::Worker {
     mOwner.mSource->ndiStreamGeneration.fetch_add(1);
     mLastAudio = -1;
     mRetryTime = 0;
+    if (mUnplayableRate != 0) mOwner.SetError("");
+    mUnplayableRate = 0;
   }
 
   void TryCreate() {
@@ -97,11 +100,33 @@ class NdiReceiver::Worker {
       return;
     }
     if (type != kNdiFrameAudio) return;  // the capture itself waited
-    if (IsPlayableNdiAudio(frame)) Play(frame);
+    if (IsPlayableNdiAudio(frame)) {
+      Play(frame);
+    } else {
+      NoteUnplayableRate(frame);
+    }
     mApi.recv_free_audio_v3(mInstance, &frame);
   }
 
+  // Planar float at a rate no resampler here converts: the user is told so
+  // instead of waiting for sound that never comes. Said once per rate; the
+  // text goes when playable audio comes.
+  void NoteUnplayableRate(const NdiAudioFrameV3& frame) {
+    if (frame.fourcc != kNdiFourccFltp || frame.sampleRate <= 0 ||
+        srt::AdaptiveResampler::IsPlayableSourceRate(frame.sampleRate) || frame.sampleRate == mUnplayableRate) {
+      return;
+    }
+    mUnplayableRate = frame.sampleRate;
+    const std::string rate = frame.sampleRate < 1000 ? std::to_string(frame.sampleRate) + " Hz"
+                                                     : srt::RateText(frame.sampleRate);
+    mOwner.SetError("Audio at " + rate + " cannot be played.");
+  }
+
   void Play(const NdiAudioFrameV3& frame) {
+    if (mUnplayableRate != 0) {
+      mUnplayableRate = 0;
+      mOwner.SetError("");
+    }
     mResampler->Feed(reinterpret_cast<const float*>(frame.data), static_cast<size_t>(frame.channelStrideBytes / 4),
                      frame.samples, frame.sampleRate, frame.channels, *mOwner.mPlayout, *mOwner.mRing);
     mOwner.mSourceRate.store(frame.sampleRate);
@@ -138,6 +163,7 @@ class NdiReceiver::Worker {
   double mRetryTime = 0;
   double mNextPoll = 0;
   bool mConnected = false;
+  int32_t mUnplayableRate = 0;  // the unplayable rate last said, 0 when none
 };
 
 NdiReceiver::NdiReceiver(AudioRing* ring, const PlayoutState* playout, ReceiveSource* source)
