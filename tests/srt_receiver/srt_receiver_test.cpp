@@ -13,6 +13,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "tests/srt_receiver/srt_peer.h"
 #include "tests/srt_receiver/test_streams.h"
@@ -397,6 +398,67 @@ TEST(SrtReceiverListener, ACallerThatPlaysNothingIsLetGoForTheNext) {
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - firstCall).count();
     EXPECT_LT(seconds, 5.0) << r.what;
     std::printf("%s caller let go: the next sender played %.2f s after its first call\n", r.what, seconds);
+  }
+}
+
+// Hostile streams from a sender that called in: each gives its plain text,
+// and the good sender that calls after it plays within 2 s of its call.
+// - a PMT that calls an AAC payload 302M: an unplayable track that says so;
+// - random PTS on every PES: it plays, with one dropout for the whole run.
+TEST(SrtReceiverListener, HostileStreamsSayWhatTheyAreAndTheNextSenderPlays) {
+  testing::TestTrack announcedPcm = testing::AacTrack(0x100, 997, 300);
+  announcedPcm.entry = {0x06, 0x100, {0x05, 0x04, 'B', 'S', 'S', 'D'}};
+  const testing::TestStream mismatched = testing::MakeStream({announcedPcm}, 3);
+  testing::TestStream randomPts = testing::MakeStream({testing::AacTrack(0x100, 997, 300)}, 3);
+  uint64_t seed = 99;
+  for (testing::Packet& p : randomPts.packets) {
+    const testing::TsHeader h = testing::ReadHeader(p);
+    uint8_t* pes = p.data() + h.payloadOffset;
+    if (h.pid != 0x100 || !h.unitStart || pes[0] != 0 || pes[1] != 0 || pes[2] != 1 || !(pes[7] & 0x80)) continue;
+    const uint64_t pts = (seed = seed * 6364136223846793005u + 1442695040888963407u) >> 31;
+    pes[9] = static_cast<uint8_t>(0x21 | ((pts >> 29) & 0x0E));
+    pes[10] = static_cast<uint8_t>(pts >> 22);
+    pes[11] = static_cast<uint8_t>(((pts >> 14) & 0xFE) | 1);
+    pes[12] = static_cast<uint8_t>(pts >> 7);
+    pes[13] = static_cast<uint8_t>(((pts << 1) & 0xFE) | 1);
+  }
+  const testing::TestStream good = testing::MakeStream({testing::PcmTrack(0x100, 2, 440)}, 3);
+
+  struct Hostile {
+    const char* what;
+    const testing::TestStream& stream;
+    SrtReceiverStatus status;
+    std::string codec;
+  };
+  const Hostile hostiles[] = {
+      {"AAC announced as PCM", mismatched, kSrtRecvUnsupportedCodec, "not the PCM its stream announces"},
+      {"random PTS", randomPts, kSrtRecvReceiving, "AAC"},
+  };
+  for (const Hostile& h : hostiles) {
+    const int port = FreeUdpPort();
+    ReceiverRig rig;
+    rig.receiver.Start(Listener(port), 1);
+    ASSERT_TRUE(rig.WaitStatus(kSrtRecvWaiting, 2)) << h.what;
+    {
+      SrtTestPeer hostile;
+      ASSERT_TRUE(hostile.Call(port, {})) << h.what;
+      hostile.Send(h.stream.packets, h.stream.messagesPerSecond);
+      EXPECT_TRUE(rig.WaitStatus(h.status, 2)) << h.what << ": status " << rig.receiver.Status();
+      EXPECT_TRUE(WaitFor([&] { return rig.receiver.TrackCodec() == h.codec; }, 1)) << h.what;
+      if (h.status == kSrtRecvReceiving) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        EXPECT_EQ(rig.playout.dropouts.load(), 1) << h.what << ": one gap for the whole run";
+      }
+    }
+    const auto call = std::chrono::steady_clock::now();
+    SrtTestPeer sender;
+    ASSERT_TRUE(WaitFor([&] { return sender.Call(port, {}); }, 5)) << h.what;
+    sender.Send(good.packets, good.messagesPerSecond);
+    ASSERT_TRUE(WaitFor([&] { return rig.receiver.Status() == kSrtRecvReceiving && rig.receiver.TrackCodec() == "PCM"; }, 5))
+        << h.what;
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - call).count();
+    EXPECT_LT(seconds, 2.0) << h.what;
+    std::printf("after %s, the next sender played %.2f s after its call\n", h.what, seconds);
   }
 }
 

@@ -254,7 +254,7 @@ class SrtReceiver::Worker {
     if (mNow >= mNextList) Publish(chosenExists);
     SrtReceiverStatus status =
         mLastAudio >= 0 && mNow - mLastAudio < kAudioHoldSeconds ? kSrtRecvReceiving : kSrtRecvConnected;
-    if (chosenExists && tracks[mChosen - 1].kind == kTrackOther) {
+    if (chosenExists && !tracks[mChosen - 1].Playable()) {
       status = kSrtRecvUnsupportedCodec;
     } else if (!tracks.empty() && !chosenExists) {
       status = kSrtRecvTrackMissing;
@@ -308,7 +308,7 @@ class SrtReceiver::Worker {
       const TsTrack& t = tracks[mChosen - 1];
       channels = t.kind == kTrackPcm ? t.channels : std::min(t.channels, 2);
       format = DescribeTrack(t, KbpsOf(t.pid));
-      codec = t.codec;
+      codec = t.ShownCodec();
     }
     mR.mSource->srtTrackChannels.store(channels);
     mR.PublishTracks(std::move(format), std::move(codec), std::move(list), mStream.DecoderError());
