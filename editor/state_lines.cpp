@@ -70,7 +70,11 @@ StateLine NdiReceiveLine(const Osmivane& p) {
     case ndi::kNdiRecvUnavailable: return {kStateError, "NDI\xC2\xAE is unavailable", r.Error()};
     case ndi::kNdiRecvRetrying: return {kStateError, "Not receiving", r.Error()};
     case ndi::kNdiRecvSourceMissing: return {kStateBusy, "Waiting for the source", "not on the network"};
-    case ndi::kNdiRecvConnecting: return {kStateBusy, "Connecting", source};
+    case ndi::kNdiRecvConnecting: {
+      // A listed source that keeps failing: the reason, rather than the name.
+      std::string reason = r.Error();
+      return {kStateBusy, "Connecting", reason.empty() ? source : std::move(reason)};
+    }
     case ndi::kNdiRecvConnected: {
       // Audio came that cannot be played: the reason, rather than the name.
       std::string reason = r.Error();

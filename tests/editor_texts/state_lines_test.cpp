@@ -139,7 +139,10 @@ INSTANTIATE_TEST_SUITE_P(
         NdiReceiveCase{ndi::kNdiRecvUnavailable, false, {kStateError, "NDI\xC2\xAE is unavailable", "The NDI runtime is not installed."}},
         NdiReceiveCase{ndi::kNdiRecvRetrying, false, {kStateError, "Not receiving", "The NDI runtime is not installed."}},
         NdiReceiveCase{ndi::kNdiRecvSourceMissing, false, {kStateBusy, "Waiting for the source", "not on the network"}},
-        NdiReceiveCase{ndi::kNdiRecvConnecting, false, {kStateBusy, "Connecting", "STUDIO (Mix)"}},
+        NdiReceiveCase{ndi::kNdiRecvConnecting, false, {kStateBusy, "Connecting", "STUDIO (Mix)"}, ""},
+        NdiReceiveCase{ndi::kNdiRecvConnecting, false,
+                       {kStateBusy, "Connecting", "It does not answer properly; trying again."},
+                       "It does not answer properly; trying again."},
         NdiReceiveCase{ndi::kNdiRecvConnected, false, {kStateBusy, "Connected, no sound yet", "STUDIO (Mix)"}, ""},
         // Audio came at a rate that cannot be played: the reason in place of the name.
         NdiReceiveCase{ndi::kNdiRecvConnected, false,

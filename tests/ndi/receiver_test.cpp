@@ -242,6 +242,22 @@ TEST_F(NdiReceiverTest, RenamingDropsTheOldSourceAndRaisesTheStreamGeneration) {
   EXPECT_EQ(receiver.SourceChannels(), 1);
 }
 
+// A listed source that never completes a connection (here it takes the call
+// and never answers) is "Connecting" with a reason once the retry period has
+// passed; when it answers again, the reason goes.
+TEST_F(NdiReceiverTest, AListedSourceThatKeepsFailingSaysSo) {
+  test::Control().setFaults("no-handshake");
+  ToneSource tone("mute");
+  receiver.Start("TEST (mute)");
+  ASSERT_TRUE(Reaches(kNdiRecvConnecting));
+  EXPECT_TRUE(test::Eventually([&] { return receiver.Error() == kNdiRecvNoAnswerText; }));
+  EXPECT_EQ(receiver.Status(), kNdiRecvConnecting);
+  test::Control().setFaults("");
+  tone.Play({});
+  ASSERT_TRUE(Reaches(kNdiRecvReceiving));
+  EXPECT_EQ(receiver.Error(), "");
+}
+
 TEST_F(NdiReceiverTest, RefusedReceiverRetriesEveryTwoSecondsWithItsText) {
   test::Control().setFaults("recv-create-fail");
   receiver.Start("TEST (x)");
