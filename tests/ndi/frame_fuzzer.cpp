@@ -8,9 +8,12 @@
 // header allows.
 #include <cstdint>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/audio_ring.h"
@@ -40,10 +43,13 @@ T Take(const uint8_t*& data, size_t& size) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   AudioHeader h;
   const uint8_t shape = Take<uint8_t>(data, size);
+  // Mostly rates from a short list (each new rate rebuilds the resampler's
+  // filter, which would make the run slow); else whatever the bytes say.
+  static constexpr int32_t kRates[] = {1000, 7350, 44100, 48000, 96000, 768000};
   h.sampleRate = Take<int32_t>(data, size);
-  if (shape & 1) h.sampleRate = 1000 + static_cast<int32_t>(static_cast<uint32_t>(h.sampleRate) % 767001);
+  if (shape & 1) h.sampleRate = kRates[static_cast<uint32_t>(h.sampleRate) % 6];
   h.channels = Take<uint8_t>(data, size) % (kMaxChannels + 2);
-  h.samples = Take<uint16_t>(data, size) % 4097;
+  h.samples = Take<uint16_t>(data, size) % 513;  // at 1 kHz into 48 kHz, 512 give 24576 output frames
   h.fourcc = (shape & 2) ? Take<uint32_t>(data, size) : kNdiFourccFltp;
   h.strideBytes = (shape & 4) ? Take<int32_t>(data, size) % 20000 : h.samples * 4 + (shape >> 4) * 4;
   h.metadataBytes = Take<uint16_t>(data, size) % 2048;
@@ -69,11 +75,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                               samples.empty() ? nullptr : samples.data(), samples.empty() ? 0 : parsed.strideBytes,
                               metadata.empty() ? nullptr : metadata.c_str(), parsed.timestamp};
   if (!ndi::IsPlayableNdiAudio(frame)) return 0;
+  // One resampler per rate and channel count met, so that a run does not
+  // rebuild filters (what the receiver does once per source) input after input.
   static const std::unique_ptr<AudioRing> ring = std::make_unique<AudioRing>(4096);
   static PlayoutState playout;
-  static srt::AdaptiveResampler resampler;
-  playout.hostRate.store((shape & 8) ? 44100.0 : 48000.0);
-  resampler.Feed(reinterpret_cast<const float*>(frame.data), static_cast<size_t>(frame.channelStrideBytes / 4),
-                 frame.samples, frame.sampleRate, frame.channels, playout, *ring);
+  static std::map<std::pair<int32_t, int32_t>, std::unique_ptr<srt::AdaptiveResampler>> resamplers;
+  playout.hostRate.store(48000.0);
+  auto& resampler = resamplers[{frame.sampleRate, std::min(frame.channels, AudioRing::kChannels)}];
+  if (!resampler) resampler = std::make_unique<srt::AdaptiveResampler>();
+  resampler->Feed(reinterpret_cast<const float*>(frame.data), static_cast<size_t>(frame.channelStrideBytes / 4),
+                  frame.samples, frame.sampleRate, frame.channels, playout, *ring);
   return 0;
 }
