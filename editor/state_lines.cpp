@@ -47,7 +47,9 @@ StateLine SrtReceiveLine(const EditorPlugin& p) {
       return {kStateBusy, "Calling " + CalledHost(p.GetReceiveSettings().srtHost) + ":" + port, ""};
     case srt::kSrtRecvWaiting: return {kStateBusy, "Waiting for a sender", "on port " + port};
     case srt::kSrtRecvSenderLost: return {kStateError, "Sender lost", "waiting for it again on " + port};
-    case srt::kSrtRecvConnected: return {kStateBusy, "Connected to " + peer(), "no sound yet"};
+    case srt::kSrtRecvConnected:
+      // A sender that called in and stays silent is let go after a few seconds.
+      return {kStateBusy, "Connected to " + peer(), listener ? "no sound yet, let go if none comes" : "no sound yet"};
     case srt::kSrtRecvReceiving:
       if (p.Playout().receiving.load(std::memory_order_relaxed)) {
         return {kStateOk, "Receiving from " + peer(), listener ? "it called in" : ""};
@@ -68,8 +70,16 @@ StateLine NdiReceiveLine(const EditorPlugin& p) {
     case ndi::kNdiRecvUnavailable: return {kStateError, "NDI\xC2\xAE is unavailable", r.Error()};
     case ndi::kNdiRecvRetrying: return {kStateError, "Not receiving", r.Error()};
     case ndi::kNdiRecvSourceMissing: return {kStateBusy, "Waiting for the source", "not on the network"};
-    case ndi::kNdiRecvConnecting: return {kStateBusy, "Connecting", source};
-    case ndi::kNdiRecvConnected: return {kStateBusy, "Connected, no sound yet", source};
+    case ndi::kNdiRecvConnecting: {
+      // A listed source that keeps failing: the reason, rather than the name.
+      std::string reason = r.Error();
+      return {kStateBusy, "Connecting", reason.empty() ? source : std::move(reason)};
+    }
+    case ndi::kNdiRecvConnected: {
+      // Audio came that cannot be played: the reason, rather than the name.
+      std::string reason = r.Error();
+      return {kStateBusy, "Connected, no sound yet", reason.empty() ? source : std::move(reason)};
+    }
     case ndi::kNdiRecvReceiving:
       if (p.Playout().receiving.load(std::memory_order_relaxed)) return {kStateOk, "Receiving", source};
       return {kStateBusy, "Filling the buffer", source};

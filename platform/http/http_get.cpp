@@ -25,6 +25,10 @@ struct CurlDeleter {
 };
 template <typename T>
 using CurlPtr = std::unique_ptr<T, CurlDeleter>;
+// CURLM and CURL are both void to the compiler: a deleter of its own.
+struct CurlMultiDeleter {
+  void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
+};
 
 // libcurl's global set-up is not safe to race; done once, on first use.
 bool CurlReady() {
@@ -112,6 +116,36 @@ bool Configure(CURL* curl, CURLU* url, curl_slist* headers, long timeout, const 
   return ok;
 }
 
+bool Cancelled(const std::atomic<bool>* cancel) { return cancel != nullptr && cancel->load(); }
+
+// The transfer on a multi handle, so that the thread never sits inside
+// libcurl for longer than one short poll and sees a cancel request between
+// polls. The easy handle's own timeouts still apply.
+CURLcode Perform(CURL* easy, const std::atomic<bool>* cancel) {
+  const std::unique_ptr<CURLM, CurlMultiDeleter> multi(curl_multi_init());
+  if (!multi || curl_multi_add_handle(multi.get(), easy) != CURLM_OK) return CURLE_FAILED_INIT;
+  CURLcode result = CURLE_ABORTED_BY_CALLBACK;
+  while (!Cancelled(cancel)) {
+    int running = 0;
+    if (curl_multi_perform(multi.get(), &running) != CURLM_OK) {
+      result = CURLE_FAILED_INIT;
+      break;
+    }
+    if (running == 0) {
+      int left = 0;
+      const CURLMsg* message = curl_multi_info_read(multi.get(), &left);
+      result = message != nullptr && message->msg == CURLMSG_DONE ? message->data.result : CURLE_FAILED_INIT;
+      break;
+    }
+    if (curl_multi_poll(multi.get(), nullptr, 0, kHttpCancelPollMs, nullptr) != CURLM_OK) {
+      result = CURLE_FAILED_INIT;
+      break;
+    }
+  }
+  curl_multi_remove_handle(multi.get(), easy);
+  return result;
+}
+
 }  // namespace
 
 HttpResult HttpGet(std::string_view url, int32_t timeoutSeconds) { return HttpGet(url, timeoutSeconds, {}); }
@@ -128,7 +162,7 @@ HttpResult HttpGet(std::string_view url, int32_t timeoutSeconds, const HttpGetOp
   const long timeout = std::max<long>(1, timeoutSeconds);
   if (!Configure(curl.get(), address.get(), headers.get(), timeout, options, sink)) return {};
   // The status means something only for a transfer that completed.
-  if (curl_easy_perform(curl.get()) != CURLE_OK || sink.overflowed) return {};
+  if (Perform(curl.get(), options.cancel) != CURLE_OK || sink.overflowed) return {};
   long status = 0;
   if (curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &status) != CURLE_OK || status <= 0) return {};
   return {static_cast<int32_t>(status), std::move(sink.body)};

@@ -11,8 +11,10 @@
 // Time: `timeoutSeconds` bounds connecting (name lookup and TLS handshake
 // included) and any stretch in which the server sends nothing; the whole
 // request is also capped at twice that, so a server that drips bytes cannot
-// hold it open (the update check's owner waits for it when it is destroyed).
-// A timeout below 1 counts as 1.
+// hold it open. A timeout below 1 counts as 1. A request given a cancel flag
+// looks at it at least every kHttpCancelPollMs and ends, as a failure, soon
+// after another thread sets it: an owner that is going away never waits for
+// the network.
 //
 // Proxies: those of the environment (http_proxy, https_proxy, no_proxy), as
 // libcurl reads them.
@@ -26,6 +28,7 @@
 // gives {0, empty}; nothing is thrown or shown. Any complete response is
 // returned with its status, 200 or not; judging it is the caller's business.
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -39,7 +42,11 @@ struct HttpGetOptions {
   // Verification stays on either way. Empty (the only value the plug-in
   // uses) trusts the system's store; the tests name the authority they make.
   std::string caFile;
+  // Set by another thread to abandon the request; null: never abandoned.
+  const std::atomic<bool>* cancel = nullptr;
 };
+
+inline constexpr int kHttpCancelPollMs = 20;
 
 HttpResult HttpGet(std::string_view url, int32_t timeoutSeconds);
 HttpResult HttpGet(std::string_view url, int32_t timeoutSeconds, const HttpGetOptions& options);

@@ -1,5 +1,6 @@
 #include "platform/ndi/standin_receiver.h"
 
+#include <algorithm>
 #include <random>
 
 #include "platform/ndi/standin_faults.h"
@@ -12,6 +13,10 @@ namespace {
 constexpr auto kConnectTimeout = std::chrono::seconds(1);
 constexpr auto kHandshakeTimeout = std::chrono::seconds(2);
 constexpr auto kLookupPause = std::chrono::milliseconds(100);
+// After a connection that brought no frame (refused, no handshake, closed or
+// garbage at once), the next attempt waits twice as long as the last, up to
+// the receiver's retry period; a frame resets it.
+constexpr auto kRetryPauseLimit = std::chrono::milliseconds(2000);
 
 }  // namespace
 
@@ -63,32 +68,36 @@ void Receiver::Queue(std::unique_ptr<Frame> frame) {
   mArrived.notify_one();
 }
 
-void Receiver::ReadMessages(int fd) {
+bool Receiver::ReadMessages(int fd) {
   std::minstd_rand random(uint32_t(reinterpret_cast<uintptr_t>(this)));
+  bool delivered = false;
   while (!mStop.load()) {
     uint8_t bytes[kAudioHeaderSize];
-    if (ReadExact(fd, bytes, sizeof bytes, std::nullopt, mWaker) != IoResult::kOk) return;
+    if (ReadExact(fd, bytes, sizeof bytes, std::nullopt, mWaker) != IoResult::kOk) return delivered;
     auto frame = std::make_unique<Frame>();
     if (!ParseAudioHeader(bytes, sizeof bytes, frame->header)) {
       Count(Stats::Instance().protocolErrors);
-      return;
+      return delivered;
     }
     frame->metadata.resize(frame->header.metadataBytes);
     frame->data.resize(frame->header.dataBytes);
     if (ReadExact(fd, frame->metadata.data(), frame->metadata.size(), std::nullopt, mWaker) != IoResult::kOk ||
         ReadExact(fd, frame->data.data(), frame->data.size(), std::nullopt, mWaker) != IoResult::kOk)
-      return;
+      return delivered;
     if (!ValidMetadata(frame->metadata)) {
       Count(Stats::Instance().protocolErrors);
-      return;
+      return delivered;
     }
     if (int jitter = Faults::Instance().Get().jitterMs; jitter > 0)
       Pause(std::chrono::milliseconds(random() % uint32_t(jitter + 1)));
     Queue(std::move(frame));
+    delivered = true;
   }
+  return delivered;
 }
 
 void Receiver::Run(std::string folder) {
+  std::chrono::milliseconds retryPause = kLookupPause;
   while (!mStop.load()) {
     if (int delay = Faults::Instance().Get().connectDelayMs; delay > 0) Pause(std::chrono::milliseconds(delay));
     std::optional<RegistryEntry> entry = LookupSource(folder, mWanted);
@@ -97,13 +106,16 @@ void Receiver::Run(std::string folder) {
       continue;
     }
     UniqueFd fd = ConnectToLoopback(entry->port, Clock::now() + kConnectTimeout, mWaker);
+    bool delivered = false;
     if (fd.Valid() && Handshake(fd.Get())) {
       mConnections.store(1);
-      ReadMessages(fd.Get());
+      delivered = ReadMessages(fd.Get());
       mConnections.store(0);
     }
     fd.Reset();
-    Pause(kLookupPause);
+    // A source that keeps failing is not called ten times a second.
+    retryPause = delivered ? kLookupPause : std::min(2 * retryPause, kRetryPauseLimit);
+    Pause(delivered ? kLookupPause : retryPause);
   }
 }
 

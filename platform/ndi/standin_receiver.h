@@ -3,7 +3,9 @@
 // name, connects over 127.0.0.1, checks the handshake, reads audio messages
 // and queues them; on EOF or any malformed message it drops the connection
 // and looks the name up again, which is how it reconnects when its source
-// goes away and comes back.
+// goes away and comes back. A source that keeps failing (refuses, never
+// answers the handshake, hangs up or sends garbage before a frame) is called
+// again after a pause that doubles up to 2 s.
 //
 // Threads: the receiver thread writes the frame queue and the connection
 // count; Capture and Free run on the caller's thread. mMutex guards the
@@ -46,7 +48,8 @@ class Receiver {
   Receiver() = default;
   void Run(std::string folder);
   bool Handshake(int fd);
-  void ReadMessages(int fd);
+  // Reads until the connection ends; true when it brought at least one frame.
+  bool ReadMessages(int fd);
   void Queue(std::unique_ptr<Frame> frame);
   void Pause(std::chrono::milliseconds time) const;
 

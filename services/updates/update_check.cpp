@@ -18,10 +18,6 @@ int64_t DefaultClockHook() {
   return std::chrono::duration_cast<std::chrono::seconds>(now).count();
 }
 
-platform::HttpResult DefaultHttpGetHook(const std::string& url) {
-  return platform::HttpGet(url, kFeedTimeoutSeconds);
-}
-
 bool DefaultAllowedHook() { return true; }
 
 // The variable's value when it is set and not empty.
@@ -30,9 +26,17 @@ const char* Override(const char* name) {
   return value != nullptr && value[0] != '\0' ? value : nullptr;
 }
 
-UpdateCheckConfig WithDefaults(UpdateCheckConfig config) {
+// The default fetch is abandoned when `cancel` is set, so destroying the
+// check never waits for the network.
+UpdateCheckConfig WithDefaults(UpdateCheckConfig config, const std::atomic<bool>& cancel) {
   if (!config.clock) config.clock = DefaultClockHook;
-  if (!config.httpGet) config.httpGet = DefaultHttpGetHook;
+  if (!config.httpGet) {
+    config.httpGet = [&cancel](const std::string& url) {
+      platform::HttpGetOptions options;
+      options.cancel = &cancel;
+      return platform::HttpGet(url, kFeedTimeoutSeconds, options);
+    };
+  }
   if (!config.allowed) config.allowed = DefaultAllowedHook;
   if (const char* url = Override("QUORVELLAN_UPDATES_URL")) config.feedUrl = url;
   if (const char* folder = Override("QUORVELLAN_LICENCE_DIR")) config.folder = std::filesystem::path(folder);
@@ -52,7 +56,7 @@ std::shared_ptr<UpdateCheck> UpdateCheck::Make(UpdateCheckConfig config) {
   return std::make_shared<UpdateCheck>(std::move(config));
 }
 
-UpdateCheck::UpdateCheck(UpdateCheckConfig config) : mConfig(WithDefaults(std::move(config))) {
+UpdateCheck::UpdateCheck(UpdateCheckConfig config) : mConfig(WithDefaults(std::move(config), mCancelFetch)) {
   Refresh();
   StartWorker();
 }
@@ -161,9 +165,11 @@ void UpdateCheck::StopWorker() {
     std::lock_guard lock(mMutex);
     mStopping = true;
   }
+  // A fetch in progress is abandoned at once (the round then keeps the
+  // previous feed, as after any failed fetch); what is left of the round is
+  // two small file writes at most.
+  mCancelFetch.store(true);
   mWake.notify_all();
-  // A round in progress is not cut short: its fetch ends within the HTTP
-  // client's total bound.
   if (mWorker.joinable()) mWorker.join();
 }
 

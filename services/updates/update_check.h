@@ -26,10 +26,12 @@
 // flag only: no file or network access happens under it. Two refreshes at
 // once each publish a complete pair; the later one wins.
 //
-// Destruction waits for a round in progress, which is bounded by the HTTP
-// client's total bound (twice its 8-second timeout) plus two small file
-// writes.
+// Destruction abandons a fetch in progress (the default fetch looks at the
+// cancel flag every few milliseconds), so it waits at most for two small file
+// writes and never for the network. A fetch given in the configuration is
+// the caller's to bound.
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -104,6 +106,9 @@ class UpdateCheck {
   // Sleeps on mWake; false when stopping was asked for.
   bool Sleep(std::unique_lock<std::mutex>& lock, std::chrono::milliseconds duration);
 
+  // Set once by StopWorker, read by the default fetch on the worker; declared
+  // before the configuration, whose default fetch refers to it.
+  std::atomic<bool> mCancelFetch{false};
   UpdateCheckConfig mConfig;
   mutable std::mutex mMutex;
   std::optional<UpdateInfo> mResult;

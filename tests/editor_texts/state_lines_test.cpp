@@ -109,6 +109,8 @@ INSTANTIATE_TEST_SUITE_P(
         SrtReceiveCase{srt::kSrtRecvWaiting, 1, "", false, {kStateBusy, "Waiting for a sender", "on port 9100"}},
         SrtReceiveCase{srt::kSrtRecvSenderLost, 1, "", false, {kStateError, "Sender lost", "waiting for it again on 9100"}},
         SrtReceiveCase{srt::kSrtRecvConnected, 0, "10.0.0.2:7000", false, {kStateBusy, "Connected to 10.0.0.2:7000", "no sound yet"}},
+        SrtReceiveCase{srt::kSrtRecvConnected, 1, "10.0.0.2:40412", false,
+                       {kStateBusy, "Connected to 10.0.0.2", "no sound yet, let go if none comes"}},
         // As a listener the caller's port is cut at the last colon.
         SrtReceiveCase{srt::kSrtRecvReceiving, 1, "10.0.0.2:40412", true, {kStateOk, "Receiving from 10.0.0.2", "it called in"}},
         SrtReceiveCase{srt::kSrtRecvReceiving, 1, "peer-without-port", true, {kStateOk, "Receiving from peer-without-port", "it called in"}},
@@ -124,6 +126,7 @@ struct NdiReceiveCase {
   int32_t status;
   bool receiving;
   StateLine line;
+  const char* error = "The NDI runtime is not installed.";
 };
 
 class NdiReceiveLine : public ::testing::TestWithParam<NdiReceiveCase> {};
@@ -131,7 +134,7 @@ class NdiReceiveLine : public ::testing::TestWithParam<NdiReceiveCase> {};
 TEST_P(NdiReceiveLine, ByStatus) {
   Seeded s;
   s.ReceiveTexts("STUDIO (Mix)");
-  ndi::TestSeam::Set(s.NdiReceiver(), GetParam().status, "The NDI runtime is not installed.");
+  ndi::TestSeam::Set(s.NdiReceiver(), GetParam().status, GetParam().error);
   s.Receiving(GetParam().receiving);
   EXPECT_EQ(ReceiveStateLine(s.p), GetParam().line);
 }
@@ -142,8 +145,15 @@ INSTANTIATE_TEST_SUITE_P(
         NdiReceiveCase{ndi::kNdiRecvUnavailable, false, {kStateError, "NDI\xC2\xAE is unavailable", "The NDI runtime is not installed."}},
         NdiReceiveCase{ndi::kNdiRecvRetrying, false, {kStateError, "Not receiving", "The NDI runtime is not installed."}},
         NdiReceiveCase{ndi::kNdiRecvSourceMissing, false, {kStateBusy, "Waiting for the source", "not on the network"}},
-        NdiReceiveCase{ndi::kNdiRecvConnecting, false, {kStateBusy, "Connecting", "STUDIO (Mix)"}},
-        NdiReceiveCase{ndi::kNdiRecvConnected, false, {kStateBusy, "Connected, no sound yet", "STUDIO (Mix)"}},
+        NdiReceiveCase{ndi::kNdiRecvConnecting, false, {kStateBusy, "Connecting", "STUDIO (Mix)"}, ""},
+        NdiReceiveCase{ndi::kNdiRecvConnecting, false,
+                       {kStateBusy, "Connecting", "It does not answer properly; trying again."},
+                       "It does not answer properly; trying again."},
+        NdiReceiveCase{ndi::kNdiRecvConnected, false, {kStateBusy, "Connected, no sound yet", "STUDIO (Mix)"}, ""},
+        // Audio came at a rate that cannot be played: the reason in place of the name.
+        NdiReceiveCase{ndi::kNdiRecvConnected, false,
+                       {kStateBusy, "Connected, no sound yet", "Audio at 999 Hz cannot be played."},
+                       "Audio at 999 Hz cannot be played."},
         NdiReceiveCase{ndi::kNdiRecvReceiving, true, {kStateOk, "Receiving", "STUDIO (Mix)"}},
         NdiReceiveCase{ndi::kNdiRecvReceiving, false, {kStateBusy, "Filling the buffer", "STUDIO (Mix)"}},
         NdiReceiveCase{ndi::kNdiRecvFeedLost, false, {kStateError, "Feed lost", "faded to silence, reconnecting"}},

@@ -89,5 +89,32 @@ TEST_F(PluginEdits, WithoutAHandlerTheValueIsStillSet) {
   EXPECT_EQ(plugin->Value(kSrtPort), 9002.0);
 }
 
+// A host that sets up for real time and flags only the blocks of a faster-
+// than-real-time export offline, in each process call (Ardour's freewheeling
+// export): those blocks are rendered offline, the ones after them live again.
+TEST_F(PluginEdits, EachProcessCallSaysWhetherItRendersOffline) {
+  auto processor = component.Query<v3_audio_processor_cpp>(v3_audio_processor_iid);
+  ASSERT_TRUE(processor);
+  v3_process_setup setup{V3_REALTIME, V3_SAMPLE_32, 512, 48000.0};
+  ASSERT_EQ(processor->proc.setup_processing(processor.Get(), &setup), V3_OK);
+  EXPECT_FALSE(plugin->GetRenderingOffline());
+  std::vector<float> left(64), right(64);
+  float* channels[2] = {left.data(), right.data()};
+  v3_audio_bus_buffers in{2, 0, {channels}};
+  v3_audio_bus_buffers out{2, 0, {channels}};
+  for (const int32_t mode : {V3_OFFLINE, V3_REALTIME}) {
+    v3_process_data data{};
+    data.process_mode = mode;
+    data.symbolic_sample_size = V3_SAMPLE_32;
+    data.nframes = 64;
+    data.num_input_buses = 1;
+    data.num_output_buses = 1;
+    data.inputs = &in;
+    data.outputs = &out;
+    ASSERT_EQ(processor->proc.process(processor.Get(), &data), V3_OK);
+    EXPECT_EQ(plugin->GetRenderingOffline(), mode == V3_OFFLINE);
+  }
+}
+
 }  // namespace
 }  // namespace osmivane::host

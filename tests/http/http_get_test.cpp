@@ -4,7 +4,9 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <thread>
 #include <string>
 
 #include "platform/http/http_get.h"
@@ -162,6 +164,27 @@ TEST_P(HttpGetTest, CutsOffSlowServersWithinTheTotalBound) {
     EXPECT_TRUE(IsFailure(Get(server, "/feed", kShortTimeout)));
     EXPECT_LT(Clock::now() - start, bound);
   }
+}
+
+// Another thread's cancel flag ends a request that a dripping server keeps
+// alive, within a few of the client's short polls.
+TEST_P(HttpGetTest, ACancelledRequestEndsAtOnceAsAFailure) {
+  TestHttpServer server(Drip, Certificate());
+  std::atomic<bool> cancel{false};
+  HttpGetOptions options = GetParam() ? Trust(server_) : HttpGetOptions{};
+  options.cancel = &cancel;
+  Clock::time_point cancelledAt;
+  std::thread canceller([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    cancelledAt = Clock::now();
+    cancel.store(true);
+  });
+  const HttpResult result = HttpGet(server.Url("/feed"), kTimeout, options);
+  const auto returnedAt = Clock::now();
+  canceller.join();
+  EXPECT_TRUE(IsFailure(result));
+  EXPECT_LT(returnedAt - cancelledAt, std::chrono::milliseconds(200));
+  EXPECT_EQ(server.Requests().size(), 1u) << "the request was under way when it was cancelled";
 }
 
 INSTANTIATE_TEST_SUITE_P(PlainAndTls, HttpGetTest, ::testing::Bool(),

@@ -229,7 +229,6 @@ TEST(ReceiveStreamAac, UnplayableStreamsKeepTheirReasonUntilReset) {
   const Case cases[] = {
       {3, 2, NoDecoder, "No AAC decoder here."},
       {3, 0, nullptr, "This AAC stream does not say how many channels it has."},
-      {12, 2, nullptr, "AAC at 7.3 kHz cannot be played."},  // below what the resampler takes
   };
   for (const Case& c : cases) {
     auto ring = std::make_unique<AudioRing>();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "tests/mpegts/ts_builder.h"
 #include "tests/mpegts/ts_reader.h"
 #include "transport/srt/codec/adts_frames.h"
+#include "transport/srt/track_description.h"
 #include "transport/srt/ts/ts_constants.h"
 #include "transport/srt/ts/ts_muxer.h"
 #include "transport/srt/ts/ts_tables.h"
@@ -38,8 +40,16 @@ struct RecordingSink final : TsPesSink {
   void BridgeGap(int64_t pts) override { events.push_back({true, kTrackOther, {}, pts}); }
   void TakePes(TsTrackKind kind, const uint8_t* p, size_t n, int64_t pts) override {
     events.push_back({false, kind, Bytes(p, p + n), pts});
+    if (unitTicks > 0 && pts >= 0) expected = pts + unitTicks;
+  }
+  // With unitTicks set, the sink expects each PES that far after the last.
+  int64_t ExpectedPts() const override { return expected; }
+  int Gaps() const {
+    return static_cast<int>(std::count_if(events.begin(), events.end(), [](const Event& e) { return e.gap; }));
   }
   std::vector<Event> events;
+  int64_t unitTicks = 0;
+  int64_t expected = -1;
 };
 
 const Bytes kBssd = {0x05, 0x04, 'B', 'S', 'S', 'D'};
@@ -371,6 +381,87 @@ TEST(TsDemuxerTrackChoice, AChangedPmtMovingTheChosenPidDropsThePartialPes) {
   rig.Feed(pes[1]);
   EXPECT_TRUE(rig.sink.events.empty());
   EXPECT_EQ(rig.demuxer.ChosenTrack(), 2);
+}
+
+// --- Hostile streams --------------------------------------------------------
+
+// A stream type that disagrees with the payload: the track is shown as not
+// what its stream announces, is not playable and hands nothing on; a payload
+// that matches again clears it.
+TEST(TsDemuxerHostile, APayloadThatIsNotWhatThePmtSaysIsAnUnplayableTrack) {
+  struct Case {
+    const char* what;
+    PmtEntry entry;
+    Bytes unit;     // the payload of every PES
+    int units;      // PES sent
+    const char* shown;
+  };
+  const Bytes adts = AdtsFrameBytes(3, 2, 400);
+  Bytes pcm = {0x00, 0x07, 0x00, 0x20, 0x6A, 0x2C, 0x48, 0x0F, 0x7B, 0x3D, 0x50};  // one 24-bit frame
+  pcm.resize(1924, 0);  // the size field says 7: the rest is ignored, as a decoder does
+  const Case cases[] = {
+      {"AAC announced as PCM", {0x06, 0x100, kBssd}, adts, 3, "not the PCM its stream announces"},
+      {"PCM announced as AAC", {0x0F, 0x100, {}}, Fill(2000, 1), 17, "not the AAC its stream announces"},
+  };
+  for (const Case& c : cases) {
+    Rig rig({c.entry});
+    for (int i = 0; i < c.units; ++i) rig.FeedPes(0x100, Pes(c.unit, 9000 + 1920 * i));
+    rig.FeedPes(0x100, Pes(c.unit, 0));  // the unit start that completes the last one
+    const TsTrack& t = rig.demuxer.Tracks().at(0);
+    EXPECT_EQ(t.mismatch, c.shown) << c.what;
+    EXPECT_FALSE(t.Playable()) << c.what;
+    EXPECT_EQ(MakeTrackListEntry(1, t, 0), (TrackListEntry{std::string("Track 1 · ") + c.shown, false})) << c.what;
+    EXPECT_EQ(rig.sink.events.back().kind, kTrackOther) << c.what << ": nothing more is decoded";
+    // The PMT again keeps the finding; a payload of its own kind clears it.
+    int counter = 0;
+    rig.Feed(SectionPackets(0x1000, PmtSection({c.entry}), counter));
+    EXPECT_EQ(rig.demuxer.Tracks().at(0).mismatch, c.shown) << c.what;
+    const Bytes good = c.entry.type == 0x0F ? adts : pcm;
+    rig.FeedPes(0x100, Pes(good, 0));
+    rig.FeedPes(0x100, Pes(good, 0));
+    EXPECT_TRUE(rig.demuxer.Tracks().at(0).Playable()) << c.what;
+  }
+  // One damaged 302M packet among good ones never flips the track.
+  Rig rig({{0x06, 0x100, kBssd}});
+  for (int i = 0; i < 6; ++i) rig.FeedPes(0x100, Pes(i == 2 ? adts : pcm, 0));
+  EXPECT_TRUE(rig.demuxer.Tracks().at(0).Playable());
+}
+
+// PTS far from where the audio so far ends count as one gap, once: a jump
+// then a steady run costs one dropout, and so does a run of random PTS.
+TEST(TsDemuxerHostile, PtsFarOffTheExpectedRunCountOneGap) {
+  const Bytes unit = AdtsFrameBytes(3, 2, 300);
+  struct Case {
+    const char* what;
+    std::vector<int64_t> pts;
+    int gaps;
+  };
+  std::vector<int64_t> jump, random;
+  for (int i = 0; i < 20; ++i) jump.push_back(9000 + 1920 * i + (i >= 10 ? 90000 * 30 : 0));
+  uint64_t seed = 7;
+  for (int i = 0; i < 20; ++i) random.push_back(static_cast<int64_t>((seed = seed * 6364136223846793005u + 1) >> 31));
+  std::vector<int64_t> steady(20);
+  for (int i = 0; i < 20; ++i) steady[i] = 9000 + 1920 * i;
+  std::vector<int64_t> back = steady;
+  for (int i = 10; i < 20; ++i) back[i] -= 90000 * 5;  // five seconds back
+  const Case cases[] = {
+      {"steady", steady, 0}, {"a 30 s jump", jump, 1}, {"5 s back", back, 1}, {"random", random, 1},
+  };
+  for (const Case& c : cases) {
+    Rig rig({{0x0F, 0x100, {}}});
+    rig.sink.unitTicks = 1920;
+    for (int64_t pts : c.pts) rig.FeedPes(0x100, Pes(unit, pts & ((int64_t{1} << 33) - 1)));
+    EXPECT_EQ(rig.sink.Gaps(), c.gaps) << c.what;
+  }
+  // Packets lost while the PTS are off the run: a gap, but no time to bridge.
+  Rig rig({{0x0F, 0x100, {}}});
+  rig.sink.unitTicks = 1920;
+  for (int i = 0; i < 6; ++i) {
+    if (i == 4) rig.counters[0x100] += 3;  // three packets lost
+    rig.FeedPes(0x100, Pes(unit, random[i] & ((int64_t{1} << 33) - 1)));
+  }
+  ASSERT_EQ(rig.sink.Gaps(), 2);
+  EXPECT_EQ(std::find_if(rig.sink.events.rbegin(), rig.sink.events.rend(), [](const Event& e) { return e.gap; })->pts, -1);
 }
 
 // --- ADTS framing ---------------------------------------------------------

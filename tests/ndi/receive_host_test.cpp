@@ -61,7 +61,9 @@ TEST_P(NdiReceiveRates, PlaysThePeersToneAtTheHostRate) {
   ExpectOneKilohertzTone(OutputPath(), c.hostRate);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rates, NdiReceiveRates, ::testing::Values(RateCase{44100, 48000}, RateCase{96000, 44100}),
+INSTANTIATE_TEST_SUITE_P(Rates, NdiReceiveRates, ::testing::Values(RateCase{44100, 48000}, RateCase{96000, 44100},
+                                                             // the ends of what NDI carries here
+                                                             RateCase{4000, 48000}, RateCase{768000, 48000}),
                          [](const auto& info) {
                            return std::to_string(info.param.peerRate) + "to" + std::to_string(info.param.hostRate);
                          });

@@ -153,18 +153,24 @@ TEST_F(NdiReceiverTest, AudioItCannotPlayIsGivenBackAndLeavesItConnected) {
   ToneSource tone("odd");
   receiver.Start("TEST (odd)");
   ASSERT_TRUE(Reaches(kNdiRecvConnected));
-  const ToneSource::Format odd[] = {
-      {48000, 2, FourCc('U', 'Y', 'V', 'Y')},  // not planar float
-      {500000, 2, kNdiFourccFltp},             // above 384 kHz: would size a huge filter
-      {4000, 2, kNdiFourccFltp},               // below 8 kHz
+  struct Odd {
+    ToneSource::Format format;
+    const char* error;  // what the receive line then shows
   };
-  for (const auto& format : odd) {
+  const Odd odd[] = {
+      {{48000, 2, FourCc('U', 'Y', 'V', 'Y')}, ""},                             // not planar float
+      // Below 1 kHz (the NDI side carries nothing above 768 kHz; the rule
+      // for that end is in the next test).
+      {{999, 2, kNdiFourccFltp}, "Audio at 999 Hz cannot be played."},
+  };
+  for (const auto& [format, error] : odd) {
     const NdiStandinStats before = test::Stats();
     tone.Play(format);
     ASSERT_TRUE(test::Eventually([&] { return test::Stats().framesCaptured >= before.framesCaptured + 10; }))
         << format.rate;
     tone.Pause();
     EXPECT_EQ(receiver.Status(), kNdiRecvConnected) << format.rate;
+    EXPECT_EQ(receiver.Error(), error) << format.rate;
     EXPECT_EQ(receiver.SourceRate(), 0) << format.rate;
     EXPECT_EQ(ring.WritePos(), 0u) << format.rate;
     EXPECT_TRUE(test::Eventually([] { return test::Stats().framesCaptured == test::Stats().framesFreed; }));
@@ -181,16 +187,16 @@ TEST_F(NdiReceiverTest, PlayableAudioIsPlanarFloatAtASaneRateWithAStrideThatHold
     bool playable;
   };
   const Case cases[] = {
-      {"8000 Hz", [](NdiAudioFrameV3& f) { f.sampleRate = 8000; }, true},
-      {"384000 Hz", [](NdiAudioFrameV3& f) { f.sampleRate = 384000; }, true},
+      {"1000 Hz", [](NdiAudioFrameV3& f) { f.sampleRate = 1000; }, true},
+      {"768000 Hz", [](NdiAudioFrameV3& f) { f.sampleRate = 768000; }, true},
       {"a stride larger than the samples", [](NdiAudioFrameV3& f) { f.channelStrideBytes = 256; }, true},
       {"another format", [](NdiAudioFrameV3& f) { f.fourcc = FourCc('F', 'L', 'T', 'P'); }, false},
       {"no data", [](NdiAudioFrameV3& f) { f.data = nullptr; }, false},
       {"no samples", [](NdiAudioFrameV3& f) { f.samples = 0; }, false},
       {"no channels", [](NdiAudioFrameV3& f) { f.channels = 0; }, false},
       {"no rate", [](NdiAudioFrameV3& f) { f.sampleRate = 0; }, false},
-      {"7999 Hz", [](NdiAudioFrameV3& f) { f.sampleRate = 7999; }, false},
-      {"384001 Hz", [](NdiAudioFrameV3& f) { f.sampleRate = 384001; }, false},
+      {"999 Hz", [](NdiAudioFrameV3& f) { f.sampleRate = 999; }, false},
+      {"768001 Hz", [](NdiAudioFrameV3& f) { f.sampleRate = 768001; }, false},
       {"2147483647 Hz", [](NdiAudioFrameV3& f) { f.sampleRate = 2147483647; }, false},
       {"a stride shorter than the samples", [](NdiAudioFrameV3& f) { f.channelStrideBytes = 127; }, false},
       {"a negative stride", [](NdiAudioFrameV3& f) { f.channelStrideBytes = -128; }, false},
@@ -234,6 +240,22 @@ TEST_F(NdiReceiverTest, RenamingDropsTheOldSourceAndRaisesTheStreamGeneration) {
   ASSERT_TRUE(Reaches(kNdiRecvReceiving));
   EXPECT_EQ(receiver.SourceRate(), 96000);
   EXPECT_EQ(receiver.SourceChannels(), 1);
+}
+
+// A listed source that never completes a connection (here it takes the call
+// and never answers) is "Connecting" with a reason once the retry period has
+// passed; when it answers again, the reason goes.
+TEST_F(NdiReceiverTest, AListedSourceThatKeepsFailingSaysSo) {
+  test::Control().setFaults("no-handshake");
+  ToneSource tone("mute");
+  receiver.Start("TEST (mute)");
+  ASSERT_TRUE(Reaches(kNdiRecvConnecting));
+  EXPECT_TRUE(test::Eventually([&] { return receiver.Error() == kNdiRecvNoAnswerText; }));
+  EXPECT_EQ(receiver.Status(), kNdiRecvConnecting);
+  test::Control().setFaults("");
+  tone.Play({});
+  ASSERT_TRUE(Reaches(kNdiRecvReceiving));
+  EXPECT_EQ(receiver.Error(), "");
 }
 
 TEST_F(NdiReceiverTest, RefusedReceiverRetriesEveryTwoSecondsWithItsText) {

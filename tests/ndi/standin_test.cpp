@@ -3,6 +3,8 @@
 // never blocks the sender, and drops a connection on a malformed message.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
+
+#include <cstdio>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -278,10 +280,10 @@ class FakeSource {
     mClaim = SourceClaim::Claim(folder, {fullName, port, int32_t(getpid())}, 0);
   }
   bool Registered() const { return mClaim.has_value(); }
-  // Accepts one receiver within ten seconds, reads its hello; -1 when none came.
-  int AcceptReceiver() {
+  // Accepts one receiver within `timeoutMs`, reads its hello; -1 when none came.
+  int AcceptReceiver(int timeoutMs = 10000) {
     pollfd p{mListener.Get(), POLLIN, 0};
-    if (poll(&p, 1, 10000) != 1) return -1;
+    if (poll(&p, 1, timeoutMs) != 1) return -1;
     int fd = accept4(mListener.Get(), nullptr, nullptr, SOCK_CLOEXEC);
     timeval timeout{10, 0};
     setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
@@ -343,6 +345,41 @@ TEST_F(StandinRuntimeTest, MalformedPeersAreDroppedAndNeverReachTheCaller) {
   auto after = test::Stats();
   EXPECT_EQ(after.protocolErrors - before.protocolErrors, 2);
   EXPECT_EQ(after.framesDelivered, before.framesDelivered);
+}
+
+// A source that takes the connection and then hangs up, or answers with
+// garbage, is called again after a pause that doubles up to 2 s: a handful
+// of calls in 6 s, not one every 100 ms.
+TEST_F(StandinRuntimeTest, ASourceThatKeepsFailingIsCalledLessAndLessOften) {
+  struct Case {
+    const char* what;
+    bool welcome;  // answers the hello (then garbage) or hangs up at once
+  };
+  for (const Case c : {Case{"hangs up", false}, Case{"answers with garbage", true}}) {
+    const std::string name = std::string("TEST (failing ") + (c.welcome ? "g" : "h") + ")";
+    FakeSource fake(registry_.Path(), name);
+    ASSERT_TRUE(fake.Registered());
+    NdiRecvInstance* receiver = Receiver(name.c_str());
+    ASSERT_NE(receiver, nullptr);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(6);
+    int calls = 0;
+    while (std::chrono::steady_clock::now() < end) {
+      const int left = static_cast<int>(
+          std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count());
+      const int fd = fake.AcceptReceiver(std::max(left, 1));
+      if (fd < 0) continue;
+      ++calls;
+      if (c.welcome) {
+        auto welcome = EncodeHandshake(kWelcomeMagic, name);
+        welcome.insert(welcome.end(), 64, 0xAB);
+        (void)!write(fd, welcome.data(), welcome.size());
+      }
+      close(fd);
+    }
+    EXPECT_GE(calls, 3) << c.what << ": it keeps trying";
+    EXPECT_LE(calls, 8) << c.what << ": 100, 200, 400 ... 2000 ms apart";
+    std::printf("a source that %s was called %d times in 6 s\n", c.what, calls);
+  }
 }
 
 // Two processes claiming one name at once: exactly one wins every round.

@@ -161,6 +161,23 @@ INSTANTIATE_TEST_SUITE_P(Rates, Conversions,
                                   std::to_string(static_cast<int>(info.param.host));
                          });
 
+// The ends of what the receivers take (NDI's 1 kHz and 768 kHz, the lowest
+// ADTS rate) into a 48 kHz host: a tone comes out clean at its level.
+TEST(AdaptiveResampler, TheEndsOfThePlayableRangeCarryATone) {
+  struct Case {
+    double source, freq;
+    size_t skip;  // output frames filtered against the starting silence
+  };
+  for (const Case c : {Case{1000, 100, 2048}, Case{7350, 1000, 512}, Case{768000, 1000, 256}}) {
+    Rig rig(48000);
+    const size_t frames = static_cast<size_t>(c.source);  // one second
+    rig.Feed(PlanarSine(2, frames, c.source, c.freq), 2, frames, c.source);
+    const Match m = MatchSine(rig, 0, 48000, c.freq, c.skip);
+    EXPECT_GT(m.snrDb, 80) << c.source;
+    EXPECT_NEAR(m.gainDb, 0, 0.01) << c.source;
+  }
+}
+
 // Far above the lower rate's Nyquist frequency nothing folds back: a 30 kHz
 // tone at 96 kHz leaves almost nothing at 48 kHz.
 TEST(AdaptiveResampler, ToneAboveTheHostBandIsRemoved) {
@@ -237,9 +254,10 @@ TEST(AdaptiveResampler, FeedingRuleDropsWhatCannotBeConverted) {
   };
   const Case cases[] = {
       {"no host rate yet", 0, 48000, 480},       {"no source rate", 48000, 0, 480},
-      {"negative source rate", 48000, -48000, 480}, {"below 8 kHz", 48000, 7999, 480},
-      {"above 384 kHz", 48000, 384001, 480},    {"a rate claiming 2^31 - 1 Hz", 48000, 2147483647.0, 480},
+      {"negative source rate", 48000, -48000, 480}, {"below 1 kHz", 48000, 999, 480},
+      {"above 768 kHz", 48000, 768001, 480},    {"a rate claiming 2^31 - 1 Hz", 48000, 2147483647.0, 480},
       {"not a number", 48000, std::nan(""), 480}, {"no frames", 48000, 48000, 0},
+      {"more than 96 times the host's rate", 4000, 768000, 480},
   };
   for (const Case& c : cases) {
     Rig rig(c.hostRate);
@@ -247,7 +265,7 @@ TEST(AdaptiveResampler, FeedingRuleDropsWhatCannotBeConverted) {
     EXPECT_EQ(rig.ring.WritePos(), 0u) << c.what;
     EXPECT_FALSE(rig.resampler.Configured()) << c.what;
   }
-  for (double edge : {8000.0, 384000.0}) {
+  for (double edge : {1000.0, 7350.0, 768000.0}) {
     Rig rig(48000);
     rig.resampler.Feed(in.data(), 480, 480, edge, 2, rig.playout, rig.ring);
     EXPECT_TRUE(rig.resampler.Configured()) << edge;

@@ -66,6 +66,10 @@ struct Case {
   std::string streamId;
   double minSnrDb;
   const char* trackText;
+  // "Receive buffer" in ms; 0 leaves the default. ffmpeg's muxer gathers a
+  // low-rate stream into PES of about 0.7 s, and one AAC unit at 7350 Hz is
+  // already 139 ms: the buffer a user needs for it.
+  int receiveBufferMs = 0;
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
@@ -118,6 +122,7 @@ TEST_P(FfmpegToModule, PlaysEveryChannelOfWhatFfmpegSent) {
                                  Url(port, c.ffmpegListens, c.passphrase, c.streamId);
   std::vector<std::string> args = ReceiveArgs(port, c.ffmpegListens, c.channels, Path("out.wav"));
   args.insert(args.end(), {"--text", "recv-srt-passphrase=" + c.passphrase, "--text", "recv-srt-streamid=" + c.streamId});
+  if (c.receiveBufferMs > 0) args.insert(args.end(), {"--set", "Receive buffer=" + std::to_string(c.receiveBufferMs)});
   const auto result = RunBoth(ffmpegArgs, c.ffmpegListens, args);
   ASSERT_EQ(result.exit, 0) << result.out << result.err;
   EXPECT_TRUE(result.Has("srt receive: receiving")) << result.out << result.err;
@@ -143,6 +148,9 @@ INSTANTIATE_TEST_SUITE_P(
              "a long passphrase", "live/a", 50, "48 kHz · stereo · AAC"},
         Case{"AacListensForOurCall", "-c:a aac -b:a 192k -pes_payload_size 0", 2, true, "", "", 50,
              "48 kHz · stereo · AAC"},
+        // The lowest rate ADTS names, with ffmpeg's own PES packing.
+        Case{"Aac7350HzCallsOurListener", "-ar 7350 -c:a aac -b:a 32k", 2, false, "", "", 40,
+             "7.3 kHz · stereo · AAC", 1000},
         // The drift control can still be pulling the buffer to its target in
         // the measured second on a loaded machine; its small frequency trim
         // leaves sidebands that grow with the tone (86..98 dB across these

@@ -28,7 +28,7 @@ std::string AddressText(const SrtHostLookup& lookup) {
   return text;
 }
 
-TEST(SrtHostLookup, NumericAddressesAtOnceNamesForIpv4Only) {
+TEST(SrtHostLookup, NumericAddressesAtOnceNamesByTheirIpv4AddressFirst) {
   struct Case {
     const char* host;
     bool atOnce;

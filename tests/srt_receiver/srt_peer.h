@@ -83,13 +83,19 @@ class SrtTestPeer {
     return true;
   }
 
-  // Listens on 127.0.0.1:port; the accept happens on the sending thread.
-  bool Listen(int port, const Options& o) {
+  // Listens on 127.0.0.1:port, or [::1]:port; the accept happens on the
+  // sending thread.
+  bool Listen(int port, const Options& o, bool ipv6 = false) {
     mListener = srt_create_socket();
     SetOptions(mListener, o);
     const sockaddr_in a = Loopback(port);
-    return srt_bind(mListener, reinterpret_cast<const sockaddr*>(&a), sizeof a) != SRT_ERROR &&
-           srt_listen(mListener, 1) != SRT_ERROR;
+    sockaddr_in6 a6{};
+    a6.sin6_family = AF_INET6;
+    a6.sin6_port = htons(static_cast<uint16_t>(port));
+    a6.sin6_addr = in6addr_loopback;
+    const bool bound = ipv6 ? srt_bind(mListener, reinterpret_cast<const sockaddr*>(&a6), sizeof a6) != SRT_ERROR
+                            : srt_bind(mListener, reinterpret_cast<const sockaddr*>(&a), sizeof a) != SRT_ERROR;
+    return bound && srt_listen(mListener, 1) != SRT_ERROR;
   }
 
   void Send(std::vector<Packet> packets, double messagesPerSecond) {

@@ -1,13 +1,23 @@
 #include "transport/srt/srt_receiver.h"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
+#include <cerrno>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "tests/srt_receiver/srt_peer.h"
 #include "tests/srt_receiver/test_streams.h"
+#include "transport/srt/srt_sender.h"
 
 namespace osmivane::srt {
 namespace {
@@ -134,6 +144,32 @@ TEST(SrtReceiverFailures, APortInUseCannotBeListenedOn) {
   EXPECT_EQ(rig.receiver.Error(), "Cannot listen on port " + std::to_string(port));
 }
 
+// The receiver's thread runs at a raised priority, as the sender's does: its
+// nice value is below the test's own (root may always raise it; elsewhere
+// the thread keeps its priority and the test says so).
+TEST(SrtReceiverThread, RunsAtARaisedPriority) {
+  ReceiverRig rig;
+  rig.receiver.Start(Listener(FreeUdpPort()), 1);
+  ASSERT_TRUE(rig.WaitStatus(kSrtRecvWaiting, 2));
+  int tid = 0;
+  WaitFor([&] {  // the worker names itself first thing
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+      std::ifstream comm(task.path() / "comm");
+      std::string name;
+      std::getline(comm, name);
+      if (name == "srt receiver") tid = std::stoi(task.path().filename().string());
+    }
+    return tid != 0;
+  }, 2);
+  ASSERT_NE(tid, 0) << "no thread named srt receiver";
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));  // and raises its priority next
+  errno = 0;
+  const int own = getpriority(PRIO_PROCESS, 0);
+  const int worker = getpriority(PRIO_PROCESS, static_cast<id_t>(tid));
+  if (geteuid() != 0 && worker == own) GTEST_SKIP() << "this user may not raise a thread's priority";
+  EXPECT_LT(worker, own);
+}
+
 // --- Receiving ---------------------------------------------------------------
 
 TEST(SrtReceiverStream, ListsTheTracksAndPlaysTheChosenOne) {
@@ -201,6 +237,87 @@ TEST(SrtReceiverStream, CallsANameThroughItsIpv4Address) {
   EXPECT_EQ(rig.receiver.Peer(), "localhost:" + std::to_string(port));
 }
 
+// Both SRT transports call a name whose only address is ::1 and reach a
+// listener there. The name comes from a hosts file of the test's own, bound
+// over /etc/hosts in a private mount namespace in which this program runs
+// again for the inner test (root only; skipped where that cannot be made).
+constexpr const char* kIpv6NameVariable = "OSMIVANE_TEST_IPV6_NAME";
+
+TEST(SrtIpv6Name, AListenerOnIpv6LoopbackIsReachedByName) {
+  const char* name = std::getenv(kIpv6NameVariable);
+  if (name == nullptr) GTEST_SKIP() << "runs inside SrtIpv6Name.BothTransportsCallANameWithOnlyAnIpv6Address";
+  const testing::TestStream stream = testing::MakeStream({testing::PcmTrack(0x100, 2, 440)}, 2);
+  const int port = FreeUdpPort();
+  SrtTestPeer peer;
+  ASSERT_TRUE(peer.Listen(port, {}, true));
+  peer.Send(stream.packets, stream.messagesPerSecond);
+  ReceiverRig rig;
+  rig.receiver.Start(Caller(port, name), 1);
+  EXPECT_TRUE(rig.WaitStatus(kSrtRecvReceiving)) << rig.receiver.Error();
+  EXPECT_EQ(rig.receiver.Peer(), std::string(name) + ":" + std::to_string(port));
+  rig.receiver.Stop();
+
+  // The sender calls the same name and is accepted.
+  const int sendPort = FreeUdpPort();
+  srt_startup();
+  const SRTSOCKET listener = srt_create_socket();
+  const bool blocking = false;
+  srt_setsockflag(listener, SRTO_RCVSYN, &blocking, sizeof blocking);
+  sockaddr_in6 a6{};
+  a6.sin6_family = AF_INET6;
+  a6.sin6_port = htons(static_cast<uint16_t>(sendPort));
+  a6.sin6_addr = in6addr_loopback;
+  ASSERT_NE(srt_bind(listener, reinterpret_cast<const sockaddr*>(&a6), sizeof a6), SRT_ERROR);
+  ASSERT_NE(srt_listen(listener, 1), SRT_ERROR);
+  SrtSender sender;
+  SrtSettings s = Caller(sendPort, name);
+  sender.Start(s);
+  SRTSOCKET accepted = SRT_INVALID_SOCK;
+  EXPECT_TRUE(WaitFor([&] {
+    sockaddr_storage from{};
+    int length = sizeof from;
+    accepted = srt_accept(listener, reinterpret_cast<sockaddr*>(&from), &length);
+    return accepted != SRT_INVALID_SOCK;
+  }, 8)) << sender.Error();
+  EXPECT_TRUE(WaitFor([&] { return sender.Status() == kSrtSendSending; }, 5)) << sender.Error();
+  EXPECT_EQ(sender.Peer(), std::string(name) + ":" + std::to_string(sendPort));
+  sender.Stop();
+  if (accepted != SRT_INVALID_SOCK) srt_close(accepted);
+  srt_close(listener);
+  srt_cleanup();
+}
+
+TEST(SrtIpv6Name, BothTransportsCallANameWithOnlyAnIpv6Address) {
+  if (std::getenv(kIpv6NameVariable) != nullptr) GTEST_SKIP() << "the inner run";
+  if (geteuid() != 0 || std::system("unshare -m true >/dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "needs root and mount namespaces";
+  }
+  char self[4096] = {};
+  ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
+  const std::string folder = ::testing::TempDir() + "osmivane-ipv6-name-" + std::to_string(getpid());
+  ASSERT_EQ(std::system(("mkdir -p '" + folder + "'").c_str()), 0);
+  const std::string hosts = folder + "/hosts";
+  FILE* f = std::fopen(hosts.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  std::fputs("127.0.0.1 localhost\n::1 v6only.osmivane.test\n", f);
+  std::fclose(f);
+  const std::string command = std::string(kIpv6NameVariable) + "=v6only.osmivane.test unshare -m sh -c \"mount --bind '" +
+                              hosts + "' /etc/hosts && exec '" + self +
+                              "' --gtest_filter=SrtIpv6Name.AListenerOnIpv6LoopbackIsReachedByName\" >'" + folder +
+                              "/out' 2>&1";
+  const int status = std::system(command.c_str());
+  std::string out;
+  if (FILE* o = std::fopen((folder + "/out").c_str(), "r")) {
+    char line[512];
+    while (std::fgets(line, sizeof line, o)) out += line;
+    std::fclose(o);
+  }
+  std::system(("rm -rf '" + folder + "'").c_str());
+  if (out.find("mount:") != std::string::npos) GTEST_SKIP() << "cannot bind a hosts file here: " << out;
+  EXPECT_EQ(status, 0) << out;
+  EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
+}
+
 TEST(SrtReceiverStream, EightChannelPcmIsDescribedByItsBits) {
   const osmivane::test::TestStream stream = osmivane::test::MakeStream({osmivane::test::PcmTrack(0x100, 8, 440)}, 2);
   const int port = FreeUdpPort();
@@ -242,6 +359,107 @@ TEST(SrtReceiverListener, AcceptsWithStreamIdAndPassphraseAndTheNextSenderAfterA
   ASSERT_TRUE(second.Call(port, {s.passphrase, s.streamId}));
   second.Send(stream.packets, stream.messagesPerSecond);
   EXPECT_TRUE(rig.WaitStatus(kSrtRecvReceiving));
+}
+
+// A caller that gets in and then plays nothing (it sends nothing at all, its
+// keepalives holding the connection, or it sends bytes that are no stream)
+// is let go a few seconds past the latency, and the good sender that has
+// been calling meanwhile plays within 5 s of its first call.
+TEST(SrtReceiverListener, ACallerThatPlaysNothingIsLetGoForTheNext) {
+  const testing::TestStream good = testing::MakeStream({testing::PcmTrack(0x100, 2, 440)}, 3);
+  std::vector<testing::Packet> garbage;
+  uint32_t seed = 12345;
+  for (int i = 0; i < 700; ++i) {
+    testing::Packet p(188);
+    for (auto& b : p) b = static_cast<uint8_t>((seed = seed * 1664525u + 1013904223u) >> 24);
+    p[0] = 0x47;  // every slice looks like a packet; nothing in them plays
+    garbage.push_back(std::move(p));
+  }
+  struct Rogue {
+    const char* what;
+    std::vector<testing::Packet> sends;  // empty: sends nothing
+  };
+  const Rogue rogues[] = {{"silent", {}}, {"garbage", garbage}};
+  for (const Rogue& r : rogues) {
+    const int port = FreeUdpPort();
+    ReceiverRig rig;
+    rig.receiver.Start(Listener(port), 1);
+    ASSERT_TRUE(rig.WaitStatus(kSrtRecvWaiting, 2)) << r.what;
+    SrtTestPeer rogue;
+    ASSERT_TRUE(rogue.Call(port, {})) << r.what;
+    if (!r.sends.empty()) rogue.Send(r.sends, 100);
+    ASSERT_TRUE(rig.WaitStatus(kSrtRecvConnected, 2)) << r.what;
+
+    const auto firstCall = std::chrono::steady_clock::now();
+    SrtTestPeer sender;
+    ASSERT_TRUE(WaitFor([&] { return sender.Call(port, {}); }, 8)) << r.what << ": never let in";
+    sender.Send(good.packets, good.messagesPerSecond);
+    ASSERT_TRUE(rig.WaitStatus(kSrtRecvReceiving)) << r.what;
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - firstCall).count();
+    EXPECT_LT(seconds, 5.0) << r.what;
+    std::printf("%s caller let go: the next sender played %.2f s after its first call\n", r.what, seconds);
+  }
+}
+
+// Hostile streams from a sender that called in: each gives its plain text,
+// and the good sender that calls after it plays within 2 s of its call.
+// - a PMT that calls an AAC payload 302M: an unplayable track that says so;
+// - random PTS on every PES: it plays, with one dropout for the whole run.
+TEST(SrtReceiverListener, HostileStreamsSayWhatTheyAreAndTheNextSenderPlays) {
+  testing::TestTrack announcedPcm = testing::AacTrack(0x100, 997, 300);
+  announcedPcm.entry = {0x06, 0x100, {0x05, 0x04, 'B', 'S', 'S', 'D'}};
+  const testing::TestStream mismatched = testing::MakeStream({announcedPcm}, 3);
+  testing::TestStream randomPts = testing::MakeStream({testing::AacTrack(0x100, 997, 300)}, 3);
+  uint64_t seed = 99;
+  for (testing::Packet& p : randomPts.packets) {
+    const testing::TsHeader h = testing::ReadHeader(p);
+    uint8_t* pes = p.data() + h.payloadOffset;
+    if (h.pid != 0x100 || !h.unitStart || pes[0] != 0 || pes[1] != 0 || pes[2] != 1 || !(pes[7] & 0x80)) continue;
+    const uint64_t pts = (seed = seed * 6364136223846793005u + 1442695040888963407u) >> 31;
+    pes[9] = static_cast<uint8_t>(0x21 | ((pts >> 29) & 0x0E));
+    pes[10] = static_cast<uint8_t>(pts >> 22);
+    pes[11] = static_cast<uint8_t>(((pts >> 14) & 0xFE) | 1);
+    pes[12] = static_cast<uint8_t>(pts >> 7);
+    pes[13] = static_cast<uint8_t>(((pts << 1) & 0xFE) | 1);
+  }
+  const testing::TestStream good = testing::MakeStream({testing::PcmTrack(0x100, 2, 440)}, 3);
+
+  struct Hostile {
+    const char* what;
+    const testing::TestStream& stream;
+    SrtReceiverStatus status;
+    std::string codec;
+  };
+  const Hostile hostiles[] = {
+      {"AAC announced as PCM", mismatched, kSrtRecvUnsupportedCodec, "not the PCM its stream announces"},
+      {"random PTS", randomPts, kSrtRecvReceiving, "AAC"},
+  };
+  for (const Hostile& h : hostiles) {
+    const int port = FreeUdpPort();
+    ReceiverRig rig;
+    rig.receiver.Start(Listener(port), 1);
+    ASSERT_TRUE(rig.WaitStatus(kSrtRecvWaiting, 2)) << h.what;
+    {
+      SrtTestPeer hostile;
+      ASSERT_TRUE(hostile.Call(port, {})) << h.what;
+      hostile.Send(h.stream.packets, h.stream.messagesPerSecond);
+      EXPECT_TRUE(rig.WaitStatus(h.status, 2)) << h.what << ": status " << rig.receiver.Status();
+      EXPECT_TRUE(WaitFor([&] { return rig.receiver.TrackCodec() == h.codec; }, 1)) << h.what;
+      if (h.status == kSrtRecvReceiving) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        EXPECT_EQ(rig.playout.dropouts.load(), 1) << h.what << ": one gap for the whole run";
+      }
+    }
+    const auto call = std::chrono::steady_clock::now();
+    SrtTestPeer sender;
+    ASSERT_TRUE(WaitFor([&] { return sender.Call(port, {}); }, 5)) << h.what;
+    sender.Send(good.packets, good.messagesPerSecond);
+    ASSERT_TRUE(WaitFor([&] { return rig.receiver.Status() == kSrtRecvReceiving && rig.receiver.TrackCodec() == "PCM"; }, 5))
+        << h.what;
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - call).count();
+    EXPECT_LT(seconds, 2.0) << h.what;
+    std::printf("after %s, the next sender played %.2f s after its call\n", h.what, seconds);
+  }
 }
 
 TEST(SrtReceiverStream, NoAudioForHalfASecondIsConnectedOnly) {

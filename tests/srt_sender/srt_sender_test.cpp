@@ -9,6 +9,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <vector>
+#include <memory>
+#include <cstdio>
+#include <chrono>
 #include <thread>
 
 #include "tests/srt_sender/srt_peer.h"
@@ -193,6 +197,121 @@ TEST_F(SrtSenderTest, ListenerServesOneReceiverAtATimeAndWaitsAgainWhenItGoes) {
   EXPECT_TRUE(BeginsWithPat(ReceiveMessage(again.Socket(), 2s)));
 }
 
+// A receiver that calls 127.0.0.1:port until it is let in, then reads
+// everything it is sent, on a thread of its own. Times are seconds since it
+// was made.
+class ReadingCaller {
+ public:
+  explicit ReadingCaller(int port) : mThread([this, port] { Run(port); }) {}
+  ~ReadingCaller() {
+    mStop = true;
+    mThread.join();
+  }
+  double FirstMessageAt() const { return mFirstMessageAt.load(); }
+  double LastMessageAt() const { return mLastMessageAt.load(); }
+  bool Connected() const { return mConnected.load(); }
+  double Now() const { return std::chrono::duration<double>(std::chrono::steady_clock::now() - mStart).count(); }
+
+ private:
+  void Run(int port) {
+    std::vector<char> buffer(1500);
+    while (!mStop) {
+      SrtSettings s;
+      const SRTSOCKET socket = srt_create_socket();
+      const sockaddr_in a = Loopback(port);
+      ApplySrtSocketOptions(socket, s, 0);
+      srt_connect(socket, reinterpret_cast<const sockaddr*>(&a), sizeof a);
+      WaitFor([&] { return mStop || srt_getsockstate(socket) != SRTS_CONNECTING; }, 5s);
+      while (!mStop && srt_getsockstate(socket) == SRTS_CONNECTED) {
+        mConnected = true;
+        while (srt_recvmsg(socket, buffer.data(), static_cast<int>(buffer.size())) > 0) {
+          if (mFirstMessageAt.load() < 0) mFirstMessageAt = Now();
+          mLastMessageAt = Now();
+        }
+        std::this_thread::sleep_for(5ms);
+      }
+      mConnected = false;
+      srt_close(socket);
+      std::this_thread::sleep_for(100ms);  // refused (the gate is busy) or let go: call again
+    }
+  }
+
+  const std::chrono::steady_clock::time_point mStart = std::chrono::steady_clock::now();
+  std::atomic<bool> mStop{false};
+  std::atomic<bool> mConnected{false};
+  std::atomic<double> mFirstMessageAt{-1};
+  std::atomic<double> mLastMessageAt{-1};
+  std::thread mThread;
+};
+
+// Callers that connect and never read (libsrt acknowledges for them) are let
+// go a few seconds after they got in; the reading receiver calling behind
+// them is sent to, and stays served past its own check. One rogue (silent,
+// or sending garbage), then fifty callers at once with the reader among them.
+struct RogueCase {
+  const char* name;
+  int rogues;
+  double servedWithin;  // seconds from the reader's first call to its first message
+  bool garbage;         // the rogues send bytes that are no stream
+};
+
+class SrtListenerRogues : public ::testing::TestWithParam<RogueCase> {
+ protected:
+  SrtStartupGuard library;
+};
+
+TEST_P(SrtListenerRogues, ACallerThatDoesNotReadIsLetGoAndTheReaderIsServed) {
+  const RogueCase& c = GetParam();
+  SrtSettings s;
+  s.mode = kSrtListener;
+  s.latency = 40;
+  SrtSender listener;
+  const int port = FreeUdpPort();
+  s.port = port;
+  listener.Start(s);
+  ASSERT_TRUE(WaitFor([&] { return listener.Status() == kSrtSendWaiting; }, 2s));
+  std::this_thread::sleep_for(50ms);  // the listening socket exists after the first pass
+  std::vector<SRTSOCKET> rogues;
+  std::unique_ptr<ReadingCaller> reader;
+  const sockaddr_in a = Loopback(port);
+  for (int i = 0; i < c.rogues; ++i) {
+    const SrtSettings callerDefaults;
+    rogues.push_back(srt_create_socket());
+    ApplySrtSocketOptions(rogues.back(), callerDefaults, 0);
+    srt_connect(rogues.back(), reinterpret_cast<const sockaddr*>(&a), sizeof a);
+    if (i == c.rogues / 2 && c.rogues > 1) reader = std::make_unique<ReadingCaller>(port);
+  }
+  if (c.rogues == 1) {
+    ASSERT_TRUE(WaitFor([&] { return listener.Status() == kSrtSendSending; }, 2s));
+    if (c.garbage) {
+      ASSERT_TRUE(WaitFor([&] { return srt_getsockstate(rogues[0]) == SRTS_CONNECTED; }, 2s));
+      const std::vector<char> bytes(1316, static_cast<char>(0xAB));
+      for (int i = 0; i < 50; ++i) srt_sendmsg(rogues[0], bytes.data(), static_cast<int>(bytes.size()), -1, 0);
+    }
+    reader = std::make_unique<ReadingCaller>(port);
+  }
+  ASSERT_TRUE(WaitFor([&] { return reader->FirstMessageAt() >= 0; }, std::chrono::seconds(20)))
+      << c.rogues << " rogues: the reader was never sent to";
+  EXPECT_LT(reader->FirstMessageAt(), c.servedWithin) << c.rogues << " rogues";
+  std::printf("%d non-reading callers%s: the reader was sent to %.2f s after its first call\n", c.rogues,
+              c.garbage ? " sending garbage" : "", reader->FirstMessageAt());
+  // Past its own check (latency plus 3 s), it is still being sent to.
+  const double servedAt = reader->FirstMessageAt();
+  std::this_thread::sleep_for(std::chrono::milliseconds(4500));
+  EXPECT_TRUE(reader->Connected()) << c.rogues << " rogues";
+  EXPECT_GT(reader->LastMessageAt(), servedAt + 4.0) << c.rogues << " rogues";
+  EXPECT_EQ(listener.Status(), kSrtSendSending);
+  for (SRTSOCKET r : rogues) srt_close(r);
+  reader.reset();
+  listener.Stop();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rogues, SrtListenerRogues,
+    ::testing::Values(RogueCase{"OneSilent", 1, 5.0, false}, RogueCase{"OneSendingGarbage", 1, 5.0, true},
+                      RogueCase{"FiftyAtOnceWithTheReaderAmongThem", 49, 12.0, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(SrtSenderTest, ListeningOnAPortTakenByAnotherListenerRetries) {
   const int port = FreeUdpPort();
   PeerListener other(port);
@@ -266,7 +385,7 @@ TEST(SrtSenderLookup, ASlowLookupLeavesNoExtraLatencyInTheRing) {
   feeder.join();
 }
 
-TEST(PeerAddress, NumbersAreTakenAsTheyAreAndNamesResolveToIpv4) {
+TEST(PeerAddress, NumbersAreTakenAsTheyAreAndNamesByTheirIpv4AddressFirst) {
   struct Case {
     const char* host;
     bool ok, lookedUp;

@@ -1,6 +1,7 @@
 // The plug-in's update check seen through osmivane-host: the state it prints
 // with its status lines, two hosts sharing one folder and one feed, and a
-// feed that drips one byte a second while the host ends its run.
+// feed that drips one byte a second while the host ends its run (the fetch
+// is abandoned, not waited for).
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -88,7 +89,7 @@ TEST_F(HostUpdates, TwoHostsSharingAFolderFetchOnceAndBothShowTheOffer) {
   }
 }
 
-TEST_F(HostUpdates, ADrippingFeedDoesNotHoldTheHostPastTheHttpBound) {
+TEST_F(HostUpdates, ADrippingFeedDoesNotHoldTheHostsEnd) {
   TestHttpServer server(DripFeed);
   ASSERT_TRUE(server.Listening());
   UseFeed(server);
@@ -99,9 +100,10 @@ TEST_F(HostUpdates, ADrippingFeedDoesNotHoldTheHostPastTheHttpBound) {
   EXPECT_EQ(r.exit, 0) << r.err;
   EXPECT_EQ(server.Requests().size(), 1u);
   EXPECT_TRUE(r.Has("update check: none\n")) << r.out;
-  // The round began by 10 s; the client gives up 16 s (twice its 8-second
-  // timeout) after it began. The drip itself would last four minutes.
-  EXPECT_LT(seconds, 10.0 + 16.0 + 5.0);
+  // The fetch is abandoned when the instance goes at 11 s; the drip itself
+  // would last four minutes and the client's own bound 16 s. The margin is
+  // the host's start and end on a loaded machine.
+  EXPECT_LT(seconds, 11.0 + 4.0);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <stdlib.h>
 
 #include <atomic>
+#include <cstdio>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -366,6 +367,31 @@ TEST_F(UpdateCheckTest, TheWorkerRunsRoundsUntilTheCheckIsDestroyed) {
   const size_t after = mFeed.Requests();
   std::this_thread::sleep_for(std::chrono::milliseconds(150));
   EXPECT_EQ(mFeed.Requests(), after) << "no round after destruction";
+}
+
+// A feed that sends one byte a second would hold a round for the client's
+// whole bound (16 s); destroying the check abandons the fetch instead.
+TEST_F(UpdateCheckTest, DestroyingTheCheckAbandonsAFetchFromADrippingFeed) {
+  TestHttpServer drip([](ServerConnection& c) {
+    const std::string answer = "HTTP/1.1 200 OK\r\nContent-Length: 200\r\n\r\n" + std::string(200, ' ');
+    for (char byte : answer) {
+      if (!c.Send(std::string(1, byte)) || !c.Pause(std::chrono::seconds(1))) return;
+    }
+  });
+  ::setenv("QUORVELLAN_UPDATES_URL", drip.Url("/updates.json").c_str(), 1);
+  UpdateCheckConfig config = Config();
+  config.httpGet = nullptr;  // the product's own fetch
+  config.timing.firstDelay = std::chrono::milliseconds(0);
+  config.timing.firstSpread = std::chrono::milliseconds(0);
+  auto check = UpdateCheck::Make(std::move(config));
+  ASSERT_TRUE(WaitUntil([&] { return drip.Requests().size() == 1; }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // a few bytes into the answer
+  const auto start = std::chrono::steady_clock::now();
+  check.reset();
+  const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_LT(ms, 200.0);
+  std::printf("the check's teardown during a dripping fetch took %.1f ms\n", ms);
+  EXPECT_EQ(Cache().checkedAt, kStart) << "the round recorded its attempt before fetching";
 }
 
 TEST_F(UpdateCheckTest, ADisallowedRoundFetchesNothing) {

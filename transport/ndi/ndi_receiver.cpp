@@ -8,6 +8,7 @@
 #include "transport/ndi/ndi_finder.h"
 #include "transport/ndi/ndi_runtime.h"
 #include "transport/srt/resample/adaptive_resampler.h"
+#include "transport/srt/track_description.h"
 
 namespace osmivane::ndi {
 namespace {
@@ -73,6 +74,9 @@ class NdiReceiver::Worker {
     mOwner.mSource->ndiStreamGeneration.fetch_add(1);
     mLastAudio = -1;
     mRetryTime = 0;
+    mUnplayableRate = 0;
+    mConnectingSince = -1;
+    Say("");
   }
 
   void TryCreate() {
@@ -81,10 +85,10 @@ class NdiReceiver::Worker {
     // A runtime whose re-initialise failed is not called: the same retry.
     mInstance = mLease.Ready() ? mApi.recv_create_v3(&settings) : nullptr;
     if (mInstance != nullptr) {
-      mOwner.SetError("");
+      Say("");
       return;
     }
-    mOwner.SetError(kNdiRecvCreateFailedText);
+    Say(kNdiRecvCreateFailedText);
     mOwner.SetStatus(kNdiRecvRetrying);
     mRetryTime = Now() + kRetrySeconds;
   }
@@ -97,11 +101,51 @@ class NdiReceiver::Worker {
       return;
     }
     if (type != kNdiFrameAudio) return;  // the capture itself waited
-    if (IsPlayableNdiAudio(frame)) Play(frame);
+    if (IsPlayableNdiAudio(frame)) {
+      Play(frame);
+    } else {
+      NoteUnplayableRate(frame);
+    }
     mApi.recv_free_audio_v3(mInstance, &frame);
   }
 
+  // Planar float at a rate no resampler here converts: remembered, so that
+  // the user is told so instead of waiting for sound that never comes.
+  void NoteUnplayableRate(const NdiAudioFrameV3& frame) {
+    if (frame.fourcc == kNdiFourccFltp && frame.sampleRate > 0 &&
+        !srt::AdaptiveResampler::IsPlayableSourceRate(frame.sampleRate)) {
+      mUnplayableRate = frame.sampleRate;
+    }
+  }
+
+  // The error text, stored only when it changes.
+  void Say(const std::string& text) {
+    if (text == mSaid) return;
+    mSaid = text;
+    mOwner.SetError(text);
+  }
+
+  // What the receive line says beside a status that has no text of its own:
+  // audio at a rate that cannot be played (connected), or a source that the
+  // finder lists but that has not kept a connection for the retry period
+  // (the runtime keeps calling it, less and less often).
+  std::string Reason(NdiReceiverStatus status, double now) {
+    if (status != kNdiRecvConnecting) mConnectingSince = -1;
+    if (status == kNdiRecvConnected && mUnplayableRate != 0) {
+      const std::string rate =
+          mUnplayableRate < 1000 ? std::to_string(mUnplayableRate) + " Hz" : srt::RateText(mUnplayableRate);
+      return "Audio at " + rate + " cannot be played.";
+    }
+    if (status != kNdiRecvConnecting || !NdiFinder::Instance().Contains(mName)) {
+      mConnectingSince = -1;
+      return "";
+    }
+    if (mConnectingSince < 0) mConnectingSince = now;
+    return now - mConnectingSince >= kRetrySeconds ? kNdiRecvNoAnswerText : "";
+  }
+
   void Play(const NdiAudioFrameV3& frame) {
+    mUnplayableRate = 0;
     mResampler->Feed(reinterpret_cast<const float*>(frame.data), static_cast<size_t>(frame.channelStrideBytes / 4),
                      frame.samples, frame.sampleRate, frame.channels, *mOwner.mPlayout, *mOwner.mRing);
     mOwner.mSourceRate.store(frame.sampleRate);
@@ -112,6 +156,8 @@ class NdiReceiver::Worker {
   void UpdateStatus() {
     const double now = Now();
     if (mLastAudio >= 0 && now - mLastAudio < kFreshAudioSeconds) {
+      mConnectingSince = -1;
+      Say("");
       mOwner.SetStatus(kNdiRecvReceiving);
       return;
     }
@@ -120,10 +166,12 @@ class NdiReceiver::Worker {
       mNextPoll = now + kConnectionPollSeconds;
     }
     const NdiFinder& finder = NdiFinder::Instance();
-    if (finder.IsSettled() && !finder.Contains(mName)) mOwner.SetStatus(kNdiRecvSourceMissing);
-    else if (mLastAudio >= 0) mOwner.SetStatus(kNdiRecvFeedLost);
-    else if (mConnected) mOwner.SetStatus(kNdiRecvConnected);
-    else mOwner.SetStatus(kNdiRecvConnecting);
+    NdiReceiverStatus status = kNdiRecvConnecting;
+    if (finder.IsSettled() && !finder.Contains(mName)) status = kNdiRecvSourceMissing;
+    else if (mLastAudio >= 0) status = kNdiRecvFeedLost;
+    else if (mConnected) status = kNdiRecvConnected;
+    Say(Reason(status, now));
+    mOwner.SetStatus(status);
   }
 
   NdiReceiver& mOwner;
@@ -138,6 +186,9 @@ class NdiReceiver::Worker {
   double mRetryTime = 0;
   double mNextPoll = 0;
   bool mConnected = false;
+  int32_t mUnplayableRate = 0;  // the unplayable rate last met, 0 once audio played
+  double mConnectingSince = -1;  // connecting to a listed source since, -1 when not
+  std::string mSaid;             // the error text last stored
 };
 
 NdiReceiver::NdiReceiver(AudioRing* ring, const PlayoutState* playout, ReceiveSource* source)

@@ -46,6 +46,8 @@ enum NdiReceiverStatus : int32_t {
 inline constexpr const char* kNdiRecvCreateFailedText = "An NDI receiver could not be made. Trying again.";
 // The system refused the worker a thread; the next start tries again.
 inline constexpr const char* kNdiReceiverThreadNotStarted = "The NDI receiver could not start its thread. Trying again.";
+// Beside "Connecting", for a source on the network that keeps failing.
+inline constexpr const char* kNdiRecvNoAnswerText = "It does not answer properly; trying again.";
 
 // Audio the receiver plays: 32-bit planar float with data, at a rate of
 // 8000..384000 Hz (the rate comes from the network and sizes the resampler's

@@ -35,17 +35,25 @@ bool ResolvePeerAddress(const std::string& host, int port, PeerAddress& out, boo
   if (port < 1 || port > 65535 || host.empty()) return false;
   if (NumericPeerAddress(host, port, out)) return true;
   addrinfo hints{};
-  hints.ai_family = AF_INET;
+  hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_DGRAM;
   hints.ai_flags = AI_NUMERICSERV;
   addrinfo* list = nullptr;
   lookedUp = true;
   const std::string service = std::to_string(port);
   if (getaddrinfo(host.c_str(), service.c_str(), &hints, &list) != 0 || list == nullptr) return false;
-  const bool fits = list->ai_addrlen <= sizeof out.address;
+  // The first IPv4 address when there is one, else the first IPv6 one.
+  const addrinfo* chosen = nullptr;
+  for (const addrinfo* a = list; a != nullptr && chosen == nullptr; a = a->ai_next) {
+    if (a->ai_family == AF_INET) chosen = a;
+  }
+  for (const addrinfo* a = list; a != nullptr && chosen == nullptr; a = a->ai_next) {
+    if (a->ai_family == AF_INET6) chosen = a;
+  }
+  const bool fits = chosen != nullptr && chosen->ai_addrlen <= sizeof out.address;
   if (fits) {
-    std::memcpy(&out.address, list->ai_addr, list->ai_addrlen);
-    out.length = static_cast<int>(list->ai_addrlen);
+    std::memcpy(&out.address, chosen->ai_addr, chosen->ai_addrlen);
+    out.length = static_cast<int>(chosen->ai_addrlen);
   }
   freeaddrinfo(list);
   return fits;

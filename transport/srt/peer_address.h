@@ -2,10 +2,12 @@
 // ResolvePeerAddress: the socket address a calling SRT transport connects to.
 //
 // A numeric IPv4 or IPv6 address is taken as it is, without a lookup. A name
-// is looked up for IPv4 only: every listener of this system binds IPv4, and
-// on ordinary machines "localhost" resolves to ::1 first, which would leave
-// the caller waiting for the connection time-out. A lookup may block (DNS):
-// `lookedUp` tells the caller that it did one.
+// is looked up over both families and its first IPv4 address taken when it
+// has one, else its first IPv6 address: every listener of this system (and
+// many peers) binds IPv4 only, and on ordinary machines "localhost" resolves
+// to ::1 first, which would leave the caller waiting for the connection
+// time-out; a name with only an IPv6 address is still reached. A lookup may
+// block (DNS): `lookedUp` tells the caller that it did one.
 //
 // Any thread; no state.
 

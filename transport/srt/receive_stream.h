@@ -61,7 +61,7 @@ class ReceiveStream final : public TsPesSink, private PlanarBlockTarget {
   // Audio entered the sink since the last call; clears the flag.
   bool TakeHasAudio();
   int Rate() const { return mRate; }
-  int64_t ExpectedPts() const { return mExpectedPts; }
+  int64_t ExpectedPts() const override { return mExpectedPts; }
   const std::string& DecoderError() const { return mDecoderError; }
   const DecodedAudioSink& Sink() const { return mSink; }
 

@@ -1,9 +1,10 @@
 #pragma once
 // SrtHostLookup: turns the host to call into a socket address without ever
 // holding up its thread. A numeric IPv4 or IPv6 address is taken as it is,
-// with no lookup; a name is looked up for IPv4 only (listeners of this
-// system, and most senders, listen on IPv4, while "localhost" and many names
-// give an IPv6 address first) on a short-lived thread of its own, and polled.
+// with no lookup; a name is looked up as ResolvePeerAddress does (its IPv4
+// address first, since listeners of this system and most senders listen on
+// IPv4 while "localhost" and many names give an IPv6 address first; else its
+// IPv6 address) on a short-lived thread of its own, and polled.
 // A lookup still running when it is abandoned is left to finish on that
 // thread, which then only drops its result, so a transport's Stop never waits
 // on a slow name server. (The C library's getaddrinfo_a is not used: its

@@ -1,6 +1,7 @@
 #include "transport/srt/srt_receiver.h"
 
 #include <netinet/in.h>
+#include <pthread.h>
 #include <srt/srt.h>
 #include <sys/socket.h>
 
@@ -14,6 +15,7 @@
 #include <utility>
 
 #include "transport/srt/listen_gate.h"
+#include "transport/srt/pacing_timer.h"
 #include "transport/srt/receive_stream.h"
 #include "transport/srt/srt_call_failure.h"
 #include "transport/srt/srt_host_lookup.h"
@@ -30,6 +32,10 @@ constexpr double kRetrySeconds = 4.0;
 constexpr double kBitrateSeconds = 2.0;
 constexpr double kListSeconds = 0.2;
 constexpr double kAudioHoldSeconds = 0.5;
+// A sender that called in must deliver playable audio within this long past
+// the connection's latency, or it is let go so that it cannot hold the
+// listener (which takes one sender at a time) with keepalives alone.
+constexpr double kFirstSoundSeconds = 3.0;
 constexpr size_t kMessageSize = 1500;
 // A pass reads at most this many messages (far above any stream's 2 ms), so
 // that a receiver that cannot keep up still publishes its state and notices
@@ -178,11 +184,23 @@ class SrtReceiver::Worker {
       Accept();
       return;
     }
-    if (IsGone(srt_getsockstate(mData))) {
+    if (IsGone(srt_getsockstate(mData)) || SilentTooLong()) {
       CloseConnection();
       ResetReceiveState();
       mR.SetStatus(kSrtRecvSenderLost);
     }
+  }
+
+  // True once a sender that called in has gone its grace without a single
+  // decoded unit of the chosen track. Checked only until its first sound: a
+  // sender that played once is not dropped for a pause.
+  bool SilentTooLong() {
+    if (mFirstSoundDeadline < 0) return false;
+    if (mLastAudio >= 0) {
+      mFirstSoundDeadline = -1;
+      return false;
+    }
+    return mNow >= mFirstSoundDeadline;
   }
 
   void Listen() {
@@ -215,6 +233,10 @@ class SrtReceiver::Worker {
     mConnected = true;
     mGate.busy.store(true);
     ResetReceiveState();
+    int latencyMs = 0;
+    int size = sizeof latencyMs;
+    if (srt_getsockflag(s, SRTO_RCVLATENCY, &latencyMs, &size) != 0) latencyMs = mSettings.latency;
+    mFirstSoundDeadline = mNow + std::max(latencyMs, 0) / 1000.0 + kFirstSoundSeconds;
     mR.SetPeer(FormatPeerAddress(reinterpret_cast<const sockaddr*>(&peer)));
     mR.SetStatus(kSrtRecvConnected);
   }
@@ -232,7 +254,7 @@ class SrtReceiver::Worker {
     if (mNow >= mNextList) Publish(chosenExists);
     SrtReceiverStatus status =
         mLastAudio >= 0 && mNow - mLastAudio < kAudioHoldSeconds ? kSrtRecvReceiving : kSrtRecvConnected;
-    if (chosenExists && tracks[mChosen - 1].kind == kTrackOther) {
+    if (chosenExists && !tracks[mChosen - 1].Playable()) {
       status = kSrtRecvUnsupportedCodec;
     } else if (!tracks.empty() && !chosenExists) {
       status = kSrtRecvTrackMissing;
@@ -286,7 +308,7 @@ class SrtReceiver::Worker {
       const TsTrack& t = tracks[mChosen - 1];
       channels = t.kind == kTrackPcm ? t.channels : std::min(t.channels, 2);
       format = DescribeTrack(t, KbpsOf(t.pid));
-      codec = t.codec;
+      codec = t.ShownCodec();
     }
     mR.mSource->srtTrackChannels.store(channels);
     mR.PublishTracks(std::move(format), std::move(codec), std::move(list), mStream.DecoderError());
@@ -322,6 +344,7 @@ class SrtReceiver::Worker {
     if (mData != SRT_INVALID_SOCK) srt_close(mData);
     mData = SRT_INVALID_SOCK;
     mConnected = false;
+    mFirstSoundDeadline = -1;
     mGate.busy.store(false);
     mR.SetPeer("");
   }
@@ -359,6 +382,7 @@ class SrtReceiver::Worker {
   TsDemuxer mDemuxer;
   ReceiveStream mStream;
   double mLastAudio = -1;
+  double mFirstSoundDeadline = -1;  // listener: when a silent sender is let go; -1 once it played
   std::map<uint16_t, uint64_t> mBytesAt;
   std::map<uint16_t, int> mKbps;
   double mNextBitrate = 0;
@@ -403,6 +427,8 @@ void SrtReceiver::Stop() {
 }
 
 void SrtReceiver::Run() {
+  pthread_setname_np(pthread_self(), "srt receiver");  // for profilers and the tests
+  RaiseThreadPriority();  // as the sender's: each pass drains what libsrt holds
   SrtStartupGuard guard;
   Worker worker(*this);
   auto due = std::chrono::steady_clock::now();

@@ -3,6 +3,7 @@
 #include <netinet/in.h>
 #include <pthread.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -21,6 +22,13 @@ constexpr int32_t kSenderKeyLength = 16;  // AES-128
 // caller it dequeued when the length is not set.
 constexpr int kAcceptAddressLength = 128;
 static_assert(sizeof(sockaddr_storage) == kAcceptAddressLength);
+
+// How a receiver that called in is checked for reading: the first look comes
+// this long past the connection's latency, the second this long after it.
+constexpr double kReadSettleSeconds = 1.0;
+constexpr double kReadWatchSeconds = 2.0;
+// Fewer packets than this sent between the looks prove nothing either way.
+constexpr int64_t kReadMinPackets = 8;
 
 bool Gone(SRT_SOCKSTATUS state) {
   return state == SRTS_BROKEN || state == SRTS_CLOSED || state == SRTS_NONEXIST;
@@ -82,7 +90,8 @@ class SrtSender::Worker {
   void WatchCall(double now);
   void ListenerStep(double now);
   void StartListening(double now);
-  void Accept();
+  void Accept(double now);
+  bool NotReading(double now);
   void CloseConnection();
   void FailAndRetry(std::string text, double now);
   void SetStatus(SrtSenderStatus s) { mSender.mStatus.store(s); }
@@ -100,6 +109,12 @@ class SrtSender::Worker {
   SRTSOCKET mListenSocket = SRT_INVALID_SOCK;
   SRTSOCKET mDataSocket = SRT_INVALID_SOCK;
   ListenGate mGate;
+  // The one check of a receiver that called in (NotReading): which look is
+  // next, when, and the first look's flow window and packets sent.
+  enum class ReadCheck { kDone, kFirstLook, kSecondLook } mReadCheck = ReadCheck::kDone;
+  double mReadLookAt = 0.0;
+  int mReadWindow = 0;
+  int64_t mReadSent = 0;
   double mRetryTime = 0.0;
   bool mHaveGeneration = false;
   uint64_t mLastGeneration = 0;
@@ -248,8 +263,8 @@ void SrtSender::Worker::WatchCall(double now) {
 
 void SrtSender::Worker::ListenerStep(double now) {
   if (mListenSocket == SRT_INVALID_SOCK && now >= mRetryTime) StartListening(now);
-  if (mListenSocket != SRT_INVALID_SOCK && mDataSocket == SRT_INVALID_SOCK) Accept();
-  if (mDataSocket != SRT_INVALID_SOCK && Gone(srt_getsockstate(mDataSocket))) {
+  if (mListenSocket != SRT_INVALID_SOCK && mDataSocket == SRT_INVALID_SOCK) Accept(now);
+  if (mDataSocket != SRT_INVALID_SOCK && (Gone(srt_getsockstate(mDataSocket)) || NotReading(now))) {
     CloseConnection();
     SetStatus(kSrtSendWaiting);
   }
@@ -275,7 +290,7 @@ void SrtSender::Worker::StartListening(double now) {
   FailAndRetry("Cannot listen on port " + std::to_string(mSettings.port) + " (" + LastLibraryError() + ").", now);
 }
 
-void SrtSender::Worker::Accept() {
+void SrtSender::Worker::Accept(double now) {
   sockaddr_storage peer{};
   int length = kAcceptAddressLength;
   const SRTSOCKET socket = srt_accept(mListenSocket, reinterpret_cast<sockaddr*>(&peer), &length);
@@ -283,13 +298,46 @@ void SrtSender::Worker::Accept() {
   mDataSocket = socket;
   mConnected = true;
   mGate.busy.store(true);
+  int latencyMs = 0;
+  int size = sizeof latencyMs;
+  if (srt_getsockflag(socket, SRTO_PEERLATENCY, &latencyMs, &size) != 0) latencyMs = mSettings.latency;
+  mReadCheck = ReadCheck::kFirstLook;
+  mReadLookAt = now + std::max(latencyMs, 0) / 1000.0 + kReadSettleSeconds;
   mStream.Begin();
   mSender.SetPeer(FormatPeerAddress(reinterpret_cast<const sockaddr*>(&peer)));
   SetStatus(kSrtSendSending);
 }
 
+// libsrt acknowledges what arrives whether the program behind the peer reads
+// it or not, so a caller that never reads would hold the listener (one
+// receiver at a time) for as long as it likes. What gives it away is the
+// flow window its acknowledgements report, the room left in its receive
+// buffer: a reader's settles once its latency's worth is buffered, a
+// non-reader's shrinks by every packet sent. Looked at twice, once the
+// latency has filled, and 2 s later: a window that shrank by more than half
+// of what was sent in between, or that is closed, is a receiver that does not
+// read, and it is let go so the next caller can be served. Once per
+// connection: a receiver that passed is never checked again.
+bool SrtSender::Worker::NotReading(double now) {
+  if (mReadCheck == ReadCheck::kDone || now < mReadLookAt) return false;
+  SRT_TRACEBSTATS stats{};
+  if (srt_bstats(mDataSocket, &stats, 0) != 0) return false;
+  if (mReadCheck == ReadCheck::kFirstLook) {
+    mReadWindow = stats.pktFlowWindow;
+    mReadSent = stats.pktSentUniqueTotal;
+    mReadLookAt = now + kReadWatchSeconds;
+    mReadCheck = ReadCheck::kSecondLook;
+    return false;
+  }
+  mReadCheck = ReadCheck::kDone;
+  const int64_t sent = stats.pktSentUniqueTotal - mReadSent;
+  const int64_t unread = static_cast<int64_t>(mReadWindow) - stats.pktFlowWindow;
+  return stats.pktFlowWindow <= 1 || (sent >= kReadMinPackets && 2 * unread > sent);
+}
+
 void SrtSender::Worker::CloseConnection() {
   CloseSocket(mDataSocket);
+  mReadCheck = ReadCheck::kDone;
   mConnected = false;
   mGate.busy.store(false);
   mSender.SetPeer({});

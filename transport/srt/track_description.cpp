@@ -28,6 +28,8 @@ std::string DescribeTrack(const TsTrack& t, int kbps) {
   // Appended piece by piece (GCC 12 at -O3 warns falsely about temporaries
   // joined with operator+).
   std::string text;
+  // What a mismatched payload measured says nothing true.
+  if (!t.mismatch.empty()) return t.mismatch;
   if (t.rate > 0) text.append(RateText(t.rate)).append(kJoin);
   if (t.channels > 0) text.append(ChannelsText(t)).append(kJoin);
   text.append(t.codec);
@@ -43,7 +45,7 @@ TrackListEntry MakeTrackListEntry(int number, const TsTrack& t, int kbps) {
   TrackListEntry e;
   e.label.append("Track ").append(std::to_string(number)).append(kJoin).append(DescribeTrack(t, kbps));
   if (!t.language.empty()) e.label.append(kJoin).append(t.language);
-  e.playable = t.kind != kTrackOther;
+  e.playable = t.Playable();
   return e;
 }
 

@@ -498,6 +498,10 @@ void PluginObject::ApplyParameterChanges(v3_param_changes** changes) {
 
 v3_result PluginObject::Process(v3_process_data* data) {
   if (data == nullptr) return V3_INVALID_ARG;
+  // The mode comes with every call as well: a host may set up for real time
+  // once and flag only the blocks of a faster-than-real-time export offline
+  // (Ardour's freewheeling export does).
+  mPlugin->SetRenderingOffline(data->process_mode == V3_OFFLINE);
   ApplyParameterChanges(data->input_params);
   if (data->nframes <= 0 || data->num_output_buses < 1 || data->outputs == nullptr) return V3_OK;
   if (data->symbolic_sample_size != V3_SAMPLE_32) return V3_FALSE;

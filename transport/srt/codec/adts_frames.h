@@ -32,4 +32,9 @@ using AdtsFrameHandler = std::function<void(const AdtsFrame&)>;
 // not checked.
 void SplitAdtsFrames(std::vector<uint8_t>& backlog, const uint8_t* bytes, size_t n, const AdtsFrameHandler& handle);
 
+// True when an ADTS header (sync word, layer 0, a sampling index of the
+// table, a frame length that holds the header) starts anywhere in the `n`
+// bytes with its 7 bytes inside them.
+bool HoldsAdtsHeader(const uint8_t* bytes, size_t n);
+
 }  // namespace osmivane::srt

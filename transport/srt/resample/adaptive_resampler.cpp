@@ -141,6 +141,7 @@ void AdaptiveResampler::Feed(const float* input, size_t stride, int frames, doub
   const double hostRate = playout.hostRate.load(std::memory_order_relaxed);
   const int resetCount = playout.resetCount.load(std::memory_order_relaxed);
   if (!(hostRate > 0) || !IsPlayableSourceRate(sourceRate) || frames <= 0 || input == nullptr) return;
+  if (sourceRate / hostRate > kMaxDownsampleRatio) return;
   const int ch = std::clamp(channels, 1, AudioRing::kChannels);
   if (!mConfigured || resetCount != mLastResetCount || sourceRate != mLastSourceRate || ch != mChannels) {
     Configure(sourceRate, hostRate, ch);

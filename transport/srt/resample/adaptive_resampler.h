@@ -36,11 +36,15 @@ class AdaptiveResampler {
   static constexpr int kBaseTaps = 64;
   static constexpr int kPhases = 256;  // the table holds kPhases + 1 rows
   static constexpr int kOutputBlock = 512;
-  // Source rates a receiver plays; anything else is an unplayable format.
-  // The rate comes from the network and sizes the filter table, so it must
-  // be checked before it reaches Configure.
-  static constexpr double kMinSourceRate = 8000;
-  static constexpr double kMaxSourceRate = 384000;
+  // Source rates a receiver plays (every ADTS rate from 7350 Hz, and NDI's
+  // 1 kHz to 768 kHz); anything else is an unplayable format. The rate comes
+  // from the network and sizes the filter table, so it must be checked
+  // before it reaches Configure.
+  static constexpr double kMinSourceRate = 1000;
+  static constexpr double kMaxSourceRate = 768000;
+  // The table grows with the downsampling ratio (64 taps per step of it):
+  // 768 kHz into an 8 kHz host is the most that is converted.
+  static constexpr double kMaxDownsampleRatio = kMaxSourceRate / 8000;
 
   // Where output frames go: the channel count to store per frame (the
   // configured channels) and the receive ring.
@@ -68,7 +72,7 @@ class AdaptiveResampler {
   // block, playout reset, new rate, new channel count), follows the
   // playout's trim and writes everything to the ring before it returns.
   // Blocks that cannot be converted (no host rate yet, a source rate outside
-  // the playable range, no frames) are dropped.
+  // the playable range or too far above the host's, no frames) are dropped.
   void Feed(const float* input, size_t stride, int frames, double sourceRate, int channels,
             const PlayoutState& playout, AudioRing& ring);
 

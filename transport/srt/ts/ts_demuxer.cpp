@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "transport/srt/codec/adts_frames.h"
 #include "transport/srt/codec/adts_header.h"
+#include "transport/srt/codec/smpte302m.h"
 #include "transport/srt/ts/ts_constants.h"
 #include "transport/srt/ts/ts_tables.h"
 
@@ -12,6 +14,15 @@ namespace {
 constexpr int kMpeg1Rates[] = {44100, 48000, 32000};
 
 constexpr size_t kPesFixedHeader = 9;
+constexpr int64_t kPtsModulus = int64_t{1} << 33;
+// A PES this far from where the audio so far ends (either way) starts a new
+// run: counted as one gap.
+constexpr int64_t kFarPtsTicks = kTsClockHz;  // 1 s
+// 302M packets in a row that cannot be read, and AAC bytes in a row without
+// one ADTS header (a frame is at most 8191 bytes), before the track is shown
+// as not what its PMT says. One damaged packet never flips a track.
+constexpr int kBadPcmPacketsForMismatch = 3;
+constexpr uint64_t kAacBytesWithoutHeaderForMismatch = 4 * kAdtsMaxFrameSize;
 
 struct PacketHeader {
   uint16_t pid;
@@ -77,6 +88,13 @@ void TsDemuxer::ChooseTrack(int number) {
   mPes.clear();
   mAssembling = false;
   mDiscontinuity = false;
+  ForgetChecks();
+}
+
+void TsDemuxer::ForgetChecks() {
+  mBadPcmPackets = 0;
+  mAacBytesWithoutHeader = 0;
+  mPtsAdrift = false;
 }
 
 void TsDemuxer::Reset() {
@@ -90,6 +108,7 @@ void TsDemuxer::Reset() {
   mPts = -1;
   mAssembling = false;
   mDiscontinuity = false;
+  ForgetChecks();
 }
 
 void TsDemuxer::DropPes() {
@@ -172,11 +191,56 @@ void TsDemuxer::CompletePes(TsPesSink& sink) {
   size_t n = mPes.size();
   if (mExpectedLength != 0 && mExpectedLength < n) n = static_cast<size_t>(mExpectedLength);
   if (mChosen >= 1 && mChosen <= static_cast<int>(mTracks.size())) {
-    if (mDiscontinuity) sink.BridgeGap(mPts);
-    sink.TakePes(mTracks[mChosen - 1].kind, mPes.data(), n, mPts);
+    TsTrack& track = mTracks[mChosen - 1];
+    CheckPayload(track, mPes.data(), n);
+    WatchPts(sink);
+    // Lost packets are bridged by the PTS distance only while the PTS follow
+    // the run; off it they say nothing about the time lost.
+    if (mDiscontinuity) sink.BridgeGap(mPtsAdrift ? -1 : mPts);
+    sink.TakePes(track.Playable() ? track.kind : kTrackOther, mPes.data(), n, mPts);
   }
   mDiscontinuity = false;
   DropPes();
+}
+
+// A stream type that disagrees with what its payload carries (an AAC stream
+// announced as 302M, or the reverse, or bytes that are neither) would
+// otherwise be listed with what its first bytes seem to say and play
+// silence. Whole PES of the chosen track are looked at: 302M packets that
+// the decoder would drop, or AAC payload without a single ADTS header. A
+// readable packet or a header found clears the mismatch again.
+void TsDemuxer::CheckPayload(TsTrack& track, const uint8_t* data, size_t n) {
+  bool bad = false;
+  if (track.kind == kTrackPcm) {
+    Smpte302mHeader header;
+    const bool readable = ReadSmpte302mHeader(data, n, header) && header.frames > 0;
+    mBadPcmPackets = readable ? 0 : mBadPcmPackets + 1;
+    bad = mBadPcmPackets >= kBadPcmPacketsForMismatch;
+  } else if (track.kind == kTrackAac) {
+    mAacBytesWithoutHeader = HoldsAdtsHeader(data, n) ? 0 : mAacBytesWithoutHeader + n;
+    bad = mAacBytesWithoutHeader >= kAacBytesWithoutHeaderForMismatch;
+  } else {
+    return;
+  }
+  if (bad && track.mismatch.empty()) {
+    track.mismatch = "not the " + track.codec + " its stream announces";
+    track.rate = track.channels = track.bits = 0;
+  } else if (!bad && (mBadPcmPackets == 0 && mAacBytesWithoutHeader == 0)) {
+    track.mismatch.clear();
+  }
+}
+
+// A PES whose PTS lies far from where the audio so far ends (a sender that
+// restarted its clock, or PTS that make no sense) is a gap, counted once:
+// while the PTS stay off the expected run no further gap is made, so a
+// stream of random PTS costs one dropout, not one per PES.
+void TsDemuxer::WatchPts(const TsPesSink& sink) {
+  const int64_t expected = sink.ExpectedPts();
+  if (mPts < 0 || expected < 0) return;
+  const int64_t ahead = ((mPts - expected) % kPtsModulus + kPtsModulus) % kPtsModulus;
+  const bool far = std::min(ahead, kPtsModulus - ahead) > kFarPtsTicks;
+  if (far && !mPtsAdrift && !mDiscontinuity) mDiscontinuity = true;
+  mPtsAdrift = far;
 }
 
 void TsDemuxer::AddSectionData(TsSectionBuffer& buffer, const uint8_t* payload, size_t n, bool unitStart,
@@ -233,10 +297,14 @@ void TsDemuxer::ParsePmt(const uint8_t* section, size_t size) {
     t.channels = old->channels;
     t.bits = old->bits;
     t.payloadBytes = old->payloadBytes;
+    t.mismatch = old->mismatch;
   }
   const int before = ChosenPid();
   mTracks = std::move(fresh);
-  if (ChosenPid() != before) DropPes();
+  if (ChosenPid() != before) {
+    DropPes();
+    ForgetChecks();
+  }
 }
 
 }  // namespace osmivane::srt

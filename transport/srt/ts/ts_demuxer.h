@@ -57,6 +57,9 @@ class TsDemuxer {
   void ParsePmt(const uint8_t* section, size_t size);
   void StartPes(TsTrack& track, bool chosen, const uint8_t* payload, size_t n, TsPesSink& sink);
   void CompletePes(TsPesSink& sink);
+  void CheckPayload(TsTrack& track, const uint8_t* data, size_t n);
+  void WatchPts(const TsPesSink& sink);
+  void ForgetChecks();
   void DropPes();
   int ChosenPid() const;
 
@@ -71,6 +74,12 @@ class TsDemuxer {
   int64_t mPts = -1;
   bool mAssembling = false;
   bool mDiscontinuity = false;
+  // The chosen track's payload checks (CheckPayload): 302M packets in a row
+  // that cannot be read, and AAC bytes in a row with no ADTS header.
+  int mBadPcmPackets = 0;
+  uint64_t mAacBytesWithoutHeader = 0;
+  // The chosen track's PTS left the expected run, and the gap was counted.
+  bool mPtsAdrift = false;
 };
 
 // The rate and channels (and for 302M the bits) a track's PES data starts

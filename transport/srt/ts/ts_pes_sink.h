@@ -22,6 +22,9 @@ class TsPesSink {
   // One complete PES payload of the chosen track, of the given kind.
   // `payload` is valid only during the call; `pts` is -1 when the PES has none.
   virtual void TakePes(TsTrackKind kind, const uint8_t* payload, size_t size, int64_t pts) = 0;
+  // The 90 kHz time just after the audio taken so far, -1 when none; the
+  // demuxer measures PTS jumps against it.
+  virtual int64_t ExpectedPts() const { return -1; }
 };
 
 }  // namespace osmivane::srt

@@ -24,6 +24,15 @@ struct TsTrack {
   int32_t channels = 0;  // 0 until measured; for AAC from the ADTS channel configuration
   int32_t bits = 0;      // SMPTE 302M only
   uint64_t payloadBytes = 0;  // elementary-stream bytes since the track was first listed
+  // Empty while the payload is what the PMT announces; otherwise why it
+  // cannot be played ("not the PCM its stream announces"), shown in place of
+  // the codec. Measured like the rest, so a repeated PMT keeps it.
+  std::string mismatch;
+
+  // Played: AAC or SMPTE 302M, and the payload is what the PMT says.
+  bool Playable() const { return kind != kTrackOther && mismatch.empty(); }
+  // The codec as the user is shown it.
+  const std::string& ShownCodec() const { return mismatch.empty() ? codec : mismatch; }
 
   // The same stream of the PMT (measurements aside).
   bool SameStream(const TsTrack& other) const {
