@@ -171,7 +171,7 @@ TEST_P(HttpGetTest, CutsOffSlowServersWithinTheTotalBound) {
 TEST_P(HttpGetTest, ACancelledRequestEndsAtOnceAsAFailure) {
   TestHttpServer server(Drip, Certificate());
   std::atomic<bool> cancel{false};
-  HttpGetOptions options = GetParam() ? Trust(server_) : HttpGetOptions{};
+  HttpGetOptions options = GetParam() ? Trust(mServer) : HttpGetOptions{};
   options.cancel = &cancel;
   Clock::time_point cancelledAt;
   std::thread canceller([&] {

@@ -385,6 +385,9 @@ TEST(TsDemuxerTrackChoice, AChangedPmtMovingTheChosenPidDropsThePartialPes) {
 
 // --- Hostile streams --------------------------------------------------------
 
+#pragma GCC diagnostic push
+// GCC 12 misreads the cleanup of the case table's vectors (a known false positive).
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 // A stream type that disagrees with the payload: the track is shown as not
 // what its stream announces, is not playable and hands nothing on; a payload
 // that matches again clears it.
@@ -426,6 +429,7 @@ TEST(TsDemuxerHostile, APayloadThatIsNotWhatThePmtSaysIsAnUnplayableTrack) {
   for (int i = 0; i < 6; ++i) rig.FeedPes(0x100, Pes(i == 2 ? adts : pcm, 0));
   EXPECT_TRUE(rig.demuxer.Tracks().at(0).Playable());
 }
+#pragma GCC diagnostic pop
 
 // PTS far from where the audio so far ends count as one gap, once: a jump
 // then a steady run costs one dropout, and so does a run of random PTS.

@@ -357,7 +357,7 @@ TEST_F(StandinRuntimeTest, ASourceThatKeepsFailingIsCalledLessAndLessOften) {
   };
   for (const Case c : {Case{"hangs up", false}, Case{"answers with garbage", true}}) {
     const std::string name = std::string("TEST (failing ") + (c.welcome ? "g" : "h") + ")";
-    FakeSource fake(registry_.Path(), name);
+    FakeSource fake(mRegistry.Path(), name);
     ASSERT_TRUE(fake.Registered());
     NdiRecvInstance* receiver = Receiver(name.c_str());
     ASSERT_NE(receiver, nullptr);

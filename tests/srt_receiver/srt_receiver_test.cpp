@@ -246,7 +246,7 @@ constexpr const char* kIpv6NameVariable = "OSMIVANE_TEST_IPV6_NAME";
 TEST(SrtIpv6Name, AListenerOnIpv6LoopbackIsReachedByName) {
   const char* name = std::getenv(kIpv6NameVariable);
   if (name == nullptr) GTEST_SKIP() << "runs inside SrtIpv6Name.BothTransportsCallANameWithOnlyAnIpv6Address";
-  const testing::TestStream stream = testing::MakeStream({testing::PcmTrack(0x100, 2, 440)}, 2);
+  const osmivane::test::TestStream stream = osmivane::test::MakeStream({osmivane::test::PcmTrack(0x100, 2, 440)}, 2);
   const int port = FreeUdpPort();
   SrtTestPeer peer;
   ASSERT_TRUE(peer.Listen(port, {}, true));
@@ -366,18 +366,18 @@ TEST(SrtReceiverListener, AcceptsWithStreamIdAndPassphraseAndTheNextSenderAfterA
 // is let go a few seconds past the latency, and the good sender that has
 // been calling meanwhile plays within 5 s of its first call.
 TEST(SrtReceiverListener, ACallerThatPlaysNothingIsLetGoForTheNext) {
-  const testing::TestStream good = testing::MakeStream({testing::PcmTrack(0x100, 2, 440)}, 3);
-  std::vector<testing::Packet> garbage;
+  const osmivane::test::TestStream good = osmivane::test::MakeStream({osmivane::test::PcmTrack(0x100, 2, 440)}, 3);
+  std::vector<osmivane::test::Packet> garbage;
   uint32_t seed = 12345;
   for (int i = 0; i < 700; ++i) {
-    testing::Packet p(188);
+    osmivane::test::Packet p(188);
     for (auto& b : p) b = static_cast<uint8_t>((seed = seed * 1664525u + 1013904223u) >> 24);
     p[0] = 0x47;  // every slice looks like a packet; nothing in them plays
     garbage.push_back(std::move(p));
   }
   struct Rogue {
     const char* what;
-    std::vector<testing::Packet> sends;  // empty: sends nothing
+    std::vector<osmivane::test::Packet> sends;  // empty: sends nothing
   };
   const Rogue rogues[] = {{"silent", {}}, {"garbage", garbage}};
   for (const Rogue& r : rogues) {
@@ -406,13 +406,13 @@ TEST(SrtReceiverListener, ACallerThatPlaysNothingIsLetGoForTheNext) {
 // - a PMT that calls an AAC payload 302M: an unplayable track that says so;
 // - random PTS on every PES: it plays, with one dropout for the whole run.
 TEST(SrtReceiverListener, HostileStreamsSayWhatTheyAreAndTheNextSenderPlays) {
-  testing::TestTrack announcedPcm = testing::AacTrack(0x100, 997, 300);
+  osmivane::test::TestTrack announcedPcm = osmivane::test::AacTrack(0x100, 997, 300);
   announcedPcm.entry = {0x06, 0x100, {0x05, 0x04, 'B', 'S', 'S', 'D'}};
-  const testing::TestStream mismatched = testing::MakeStream({announcedPcm}, 3);
-  testing::TestStream randomPts = testing::MakeStream({testing::AacTrack(0x100, 997, 300)}, 3);
+  const osmivane::test::TestStream mismatched = osmivane::test::MakeStream({announcedPcm}, 3);
+  osmivane::test::TestStream randomPts = osmivane::test::MakeStream({osmivane::test::AacTrack(0x100, 997, 300)}, 3);
   uint64_t seed = 99;
-  for (testing::Packet& p : randomPts.packets) {
-    const testing::TsHeader h = testing::ReadHeader(p);
+  for (osmivane::test::Packet& p : randomPts.packets) {
+    const osmivane::test::TsHeader h = osmivane::test::ReadHeader(p);
     uint8_t* pes = p.data() + h.payloadOffset;
     if (h.pid != 0x100 || !h.unitStart || pes[0] != 0 || pes[1] != 0 || pes[2] != 1 || !(pes[7] & 0x80)) continue;
     const uint64_t pts = (seed = seed * 6364136223846793005u + 1442695040888963407u) >> 31;
@@ -422,11 +422,11 @@ TEST(SrtReceiverListener, HostileStreamsSayWhatTheyAreAndTheNextSenderPlays) {
     pes[12] = static_cast<uint8_t>(pts >> 7);
     pes[13] = static_cast<uint8_t>(((pts << 1) & 0xFE) | 1);
   }
-  const testing::TestStream good = testing::MakeStream({testing::PcmTrack(0x100, 2, 440)}, 3);
+  const osmivane::test::TestStream good = osmivane::test::MakeStream({osmivane::test::PcmTrack(0x100, 2, 440)}, 3);
 
   struct Hostile {
     const char* what;
-    const testing::TestStream& stream;
+    const osmivane::test::TestStream& stream;
     SrtReceiverStatus status;
     std::string codec;
   };

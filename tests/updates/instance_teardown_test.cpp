@@ -14,7 +14,7 @@
 #include "tests/support/temp_folder.h"
 #include "tests/support/test_server.h"
 
-namespace osmivane::testing {
+namespace osmivane::test {
 namespace {
 
 using test::ServerConnection;
@@ -54,4 +54,4 @@ TEST(InstanceTeardown, NeverWaitsForTheUpdateFetch) {
 }
 
 }  // namespace
-}  // namespace osmivane::testing
+}  // namespace osmivane::test
