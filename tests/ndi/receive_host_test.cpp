@@ -51,6 +51,11 @@ class NdiReceiveRates : public NdiReceiveHostTest, public ::testing::WithParamIn
 
 TEST_P(NdiReceiveRates, PlaysThePeersToneAtTheHostRate) {
   const RateCase c = GetParam();
+#if defined(__SANITIZE_THREAD__)
+  // The filter for 768 kHz is sixteen times as long as at 48 kHz; a debug
+  // build under ThreadSanitizer cannot run it in real time, and drops out.
+  if (c.peerRate > 384000) GTEST_SKIP() << "too slow to run in real time under ThreadSanitizer";
+#endif
   auto peer = Publish({"--tone", "1000", "--rate", std::to_string(c.peerRate)});
   auto host = StartHost({.rate = double(c.hostRate), .seconds = 3, .output = true});
   const std::string out = Finish(*host);
