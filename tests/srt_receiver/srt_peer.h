@@ -104,6 +104,12 @@ class SrtTestPeer {
     mThread = std::thread([this, messagesPerSecond] { Loop(messagesPerSecond); });
   }
 
+  // Stops sending and keeps the connection (libsrt's keepalives hold it).
+  void Pause() {
+    mRunning = false;
+    if (mThread.joinable()) mThread.join();
+  }
+
   void Stop() {
     mRunning = false;
     if (mListener != SRT_INVALID_SOCK) srt_close(mListener);  // ends a waiting accept

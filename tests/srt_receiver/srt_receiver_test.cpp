@@ -462,6 +462,25 @@ TEST(SrtReceiverListener, HostileStreamsSayWhatTheyAreAndTheNextSenderPlays) {
   }
 }
 
+// srt-live-transmit relaying a file pauses half a second between bursts
+// while the playout plays on from its buffer: the status stays receiving as
+// long as the playout plays what this sender sent, then falls back.
+TEST(SrtReceiverStream, APauseBetweenBurstsWhileThePlayoutPlaysIsStillReceiving) {
+  const osmivane::test::TestStream stream = osmivane::test::MakeStream({osmivane::test::PcmTrack(0x100, 2, 440)}, 2);
+  const int port = FreeUdpPort();
+  SrtTestPeer peer;
+  ASSERT_TRUE(peer.Listen(port, {}));
+  peer.Send(stream.packets, stream.messagesPerSecond);
+  ReceiverRig rig;
+  rig.receiver.Start(Caller(port), 1);
+  ASSERT_TRUE(rig.WaitStatus(kSrtRecvReceiving));
+  rig.playout.receiving.store(true);
+  peer.Pause();
+  EXPECT_FALSE(WaitFor([&] { return rig.receiver.Status() != kSrtRecvReceiving; }, 1.5));
+  rig.playout.receiving.store(false);
+  EXPECT_TRUE(rig.WaitStatus(kSrtRecvConnected, 2));
+}
+
 TEST(SrtReceiverStream, NoAudioForHalfASecondIsConnectedOnly) {
   // Tables but no audio packets.
   const osmivane::test::TestStream stream = osmivane::test::MakeStream({osmivane::test::PcmTrack(0x100, 2, 440)}, 1);

@@ -252,8 +252,11 @@ class SrtReceiver::Worker {
     const auto& tracks = mDemuxer.Tracks();
     const bool chosenExists = mChosen >= 1 && mChosen <= static_cast<int>(tracks.size());
     if (mNow >= mNextList) Publish(chosenExists);
-    SrtReceiverStatus status =
-        mLastAudio >= 0 && mNow - mLastAudio < kAudioHoldSeconds ? kSrtRecvReceiving : kSrtRecvConnected;
+    // A sender that delivers in bursts leaves gaps longer than the hold
+    // while the playout still plays what it sent: that is still receiving,
+    // never "no sound yet" over sound.
+    const bool heard = mLastAudio >= 0 && (mNow - mLastAudio < kAudioHoldSeconds || mR.mPlayout->receiving.load());
+    SrtReceiverStatus status = heard ? kSrtRecvReceiving : kSrtRecvConnected;
     if (chosenExists && !tracks[mChosen - 1].Playable()) {
       status = kSrtRecvUnsupportedCodec;
     } else if (!tracks.empty() && !chosenExists) {

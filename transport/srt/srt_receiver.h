@@ -11,7 +11,8 @@
 //   and the editor's reads.
 // - The worker (one per Start): the ring's only writer while it runs (the
 //   transport control stops the NDI receiver before this one starts); reads
-//   the PlayoutState's host rate, reset counter and trim and adds dropouts.
+//   the PlayoutState's host rate, reset counter, trim and receiving flag,
+//   and adds dropouts.
 // - Audio thread: reads the stream generation and track channels it
 //   publishes in ReceiveSource.
 // - libsrt's threads run the listener's accept hook, which reads only the
