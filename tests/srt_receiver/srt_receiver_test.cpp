@@ -233,7 +233,8 @@ TEST(SrtReceiverStream, CallsANameThroughItsIpv4Address) {
   peer.Send(stream.packets, stream.messagesPerSecond);
   ReceiverRig rig;
   rig.receiver.Start(Caller(port, "localhost"), 1);
-  EXPECT_TRUE(rig.WaitStatus(kSrtRecvReceiving));
+  EXPECT_TRUE(rig.WaitStatus(kSrtRecvReceiving))
+      << "status " << rig.receiver.Status() << ", " << rig.receiver.Error() << ", peer " << rig.receiver.Peer();
   EXPECT_EQ(rig.receiver.Peer(), "localhost:" + std::to_string(port));
 }
 
