@@ -233,7 +233,9 @@ TEST(SrtReceiverStream, CallsANameThroughItsIpv4Address) {
   peer.Send(stream.packets, stream.messagesPerSecond);
   ReceiverRig rig;
   rig.receiver.Start(Caller(port, "localhost"), 1);
-  EXPECT_TRUE(rig.WaitStatus(kSrtRecvReceiving))
+  // Long enough for two of the receiver's 4 s retries: under a loaded
+  // sanitizer run the first call once did not get through.
+  EXPECT_TRUE(rig.WaitStatus(kSrtRecvReceiving, 20))
       << "status " << rig.receiver.Status() << ", " << rig.receiver.Error() << ", peer " << rig.receiver.Peer();
   EXPECT_EQ(rig.receiver.Peer(), "localhost:" + std::to_string(port));
 }
