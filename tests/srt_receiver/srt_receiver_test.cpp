@@ -36,6 +36,12 @@ struct ReceiverRig {
   bool WaitStatus(SrtReceiverStatus s, double seconds = 10) {
     return WaitFor([&] { return receiver.Status() == s; }, seconds);
   }
+
+  // `peer` listens on a free port and sends `packets` there in a loop; the
+  // receiver calls it by `host`. False when the peer cannot listen.
+  bool CallSendingPeer(SrtTestPeer& peer, std::vector<osmivane::test::Packet> packets, double messagesPerSecond,
+                       const std::string& host = "127.0.0.1");
+  int port = 0;
 };
 
 SrtSettings Caller(int port, const std::string& host = "127.0.0.1") {
@@ -45,6 +51,15 @@ SrtSettings Caller(int port, const std::string& host = "127.0.0.1") {
   s.port = port;
   s.latency = 120;
   return s;
+}
+
+bool ReceiverRig::CallSendingPeer(SrtTestPeer& peer, std::vector<osmivane::test::Packet> packets,
+                                  double messagesPerSecond, const std::string& host) {
+  port = FreeUdpPort();
+  if (!peer.Listen(port, {})) return false;
+  peer.Send(std::move(packets), messagesPerSecond);
+  receiver.Start(Caller(port, host), 1);
+  return true;
 }
 
 SrtSettings Listener(int port) {
@@ -175,15 +190,11 @@ TEST(SrtReceiverThread, RunsAtARaisedPriority) {
 TEST(SrtReceiverStream, ListsTheTracksAndPlaysTheChosenOne) {
   const osmivane::test::TestStream stream = osmivane::test::MakeStream(
       {osmivane::test::AacTrack(0x100, 997, 300), osmivane::test::PcmTrack(0x101, 2, 440), osmivane::test::Mp2Track(0x102)}, 6);
-  const int port = FreeUdpPort();
   SrtTestPeer peer;
-  ASSERT_TRUE(peer.Listen(port, {}));
-  peer.Send(stream.packets, stream.messagesPerSecond);
-
   ReceiverRig rig;
-  rig.receiver.Start(Caller(port), 1);
+  ASSERT_TRUE(rig.CallSendingPeer(peer, stream.packets, stream.messagesPerSecond));
   ASSERT_TRUE(rig.WaitStatus(kSrtRecvReceiving));
-  EXPECT_EQ(rig.receiver.Peer(), "127.0.0.1:" + std::to_string(port));
+  EXPECT_EQ(rig.receiver.Peer(), "127.0.0.1:" + std::to_string(rig.port));
   ASSERT_TRUE(WaitFor([&] { return rig.receiver.Tracks().size() == 3; }, 2));
   const auto tracks = rig.receiver.Tracks();
   EXPECT_EQ(tracks[0].label.rfind("Track 1 · 48 kHz · stereo · AAC", 0), 0u) << tracks[0].label;
@@ -203,12 +214,12 @@ TEST(SrtReceiverStream, ListsTheTracksAndPlaysTheChosenOne) {
   for (const Choice& c : {Choice{2, kSrtRecvReceiving, "PCM", 2}, Choice{3, kSrtRecvUnsupportedCodec, "MP2", 2},
                           Choice{4, kSrtRecvTrackMissing, "", 0}}) {
     const int generation = rig.receiver.StreamGeneration();
-    rig.receiver.Start(Caller(port), c.track);
+    rig.receiver.Start(Caller(rig.port), c.track);
     EXPECT_TRUE(rig.WaitStatus(c.status, 3)) << c.track;
     EXPECT_TRUE(WaitFor([&] { return rig.receiver.TrackCodec() == c.codec; }, 1)) << c.track;
     EXPECT_EQ(rig.receiver.Channels(), c.channels) << c.track;
     EXPECT_EQ(rig.receiver.StreamGeneration(), generation + 1) << c.track;
-    EXPECT_EQ(rig.receiver.Peer(), "127.0.0.1:" + std::to_string(port)) << "the connection stays";
+    EXPECT_EQ(rig.receiver.Peer(), "127.0.0.1:" + std::to_string(rig.port)) << "the connection stays";
   }
   // Every track's bitrate, from the second measurement on (2 s apart), in
   // steps of 8 kbps; the PCM track shows its bits instead.
@@ -227,17 +238,14 @@ TEST(SrtReceiverStream, ListsTheTracksAndPlaysTheChosenOne) {
 
 TEST(SrtReceiverStream, CallsANameThroughItsIpv4Address) {
   const osmivane::test::TestStream stream = osmivane::test::MakeStream({osmivane::test::PcmTrack(0x100, 2, 440)}, 2);
-  const int port = FreeUdpPort();
   SrtTestPeer peer;
-  ASSERT_TRUE(peer.Listen(port, {}));
-  peer.Send(stream.packets, stream.messagesPerSecond);
   ReceiverRig rig;
-  rig.receiver.Start(Caller(port, "localhost"), 1);
+  ASSERT_TRUE(rig.CallSendingPeer(peer, stream.packets, stream.messagesPerSecond, "localhost"));
   // Long enough for two of the receiver's 4 s retries: under a loaded
   // sanitizer run the first call once did not get through.
   EXPECT_TRUE(rig.WaitStatus(kSrtRecvReceiving, 20))
       << "status " << rig.receiver.Status() << ", " << rig.receiver.Error() << ", peer " << rig.receiver.Peer();
-  EXPECT_EQ(rig.receiver.Peer(), "localhost:" + std::to_string(port));
+  EXPECT_EQ(rig.receiver.Peer(), "localhost:" + std::to_string(rig.port));
 }
 
 // Both SRT transports call a name whose only address is ::1 and reach a
@@ -323,12 +331,9 @@ TEST(SrtIpv6Name, BothTransportsCallANameWithOnlyAnIpv6Address) {
 
 TEST(SrtReceiverStream, EightChannelPcmIsDescribedByItsBits) {
   const osmivane::test::TestStream stream = osmivane::test::MakeStream({osmivane::test::PcmTrack(0x100, 8, 440)}, 2);
-  const int port = FreeUdpPort();
   SrtTestPeer peer;
-  ASSERT_TRUE(peer.Listen(port, {}));
-  peer.Send(stream.packets, stream.messagesPerSecond);
   ReceiverRig rig;
-  rig.receiver.Start(Caller(port), 1);
+  ASSERT_TRUE(rig.CallSendingPeer(peer, stream.packets, stream.messagesPerSecond));
   // 8 channels of 24 bits at 48 kHz: 13444 bytes per 10 ms, 10755 kbps, shown
   // only with its bits.
   ASSERT_TRUE(WaitFor([&] { return rig.receiver.TrackFormat() == "48 kHz · 8 channels · PCM 24-bit"; }));
@@ -470,12 +475,9 @@ TEST(SrtReceiverListener, HostileStreamsSayWhatTheyAreAndTheNextSenderPlays) {
 // long as the playout plays what this sender sent, then falls back.
 TEST(SrtReceiverStream, APauseBetweenBurstsWhileThePlayoutPlaysIsStillReceiving) {
   const osmivane::test::TestStream stream = osmivane::test::MakeStream({osmivane::test::PcmTrack(0x100, 2, 440)}, 2);
-  const int port = FreeUdpPort();
   SrtTestPeer peer;
-  ASSERT_TRUE(peer.Listen(port, {}));
-  peer.Send(stream.packets, stream.messagesPerSecond);
   ReceiverRig rig;
-  rig.receiver.Start(Caller(port), 1);
+  ASSERT_TRUE(rig.CallSendingPeer(peer, stream.packets, stream.messagesPerSecond));
   ASSERT_TRUE(rig.WaitStatus(kSrtRecvReceiving));
   rig.playout.receiving.store(true);
   peer.Pause();
@@ -491,12 +493,9 @@ TEST(SrtReceiverStream, NoAudioForHalfASecondIsConnectedOnly) {
   for (const auto& p : stream.packets) {
     if (osmivane::test::ReadHeader(p).pid != 0x100) tablesOnly.push_back(p);
   }
-  const int port = FreeUdpPort();
   SrtTestPeer peer;
-  ASSERT_TRUE(peer.Listen(port, {}));
-  peer.Send(tablesOnly, 20);
   ReceiverRig rig;
-  rig.receiver.Start(Caller(port), 1);
+  ASSERT_TRUE(rig.CallSendingPeer(peer, tablesOnly, 20));
   ASSERT_TRUE(WaitFor([&] { return rig.receiver.Tracks().size() == 1; }));
   EXPECT_EQ(rig.receiver.Status(), kSrtRecvConnected);
 }
