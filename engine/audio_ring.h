@@ -39,6 +39,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "engine/arrival_log.h"
+
 namespace osmivane {
 
 class AudioRing {
@@ -77,6 +79,11 @@ class AudioRing {
   void StorePairs(uint64_t first, const std::array<const float*, kChannels / 2>& pairs, int channels, uint64_t n);
   // Publishes the block: writePos = end.
   void CommitWrite(uint64_t end) { mWritePos.store(end, std::memory_order_release); }
+
+  // When each block arrived, for a reader that places arrivals between its
+  // own reads (the receive playout). A writer that notes its blocks does so
+  // before CommitWrite, with the block's first position.
+  ArrivalLog& Arrivals() { return mArrivals; }
 
   // All three steps for n interleaved frames of `channels` channels; the
   // channels the writer does not have are written as 0.
@@ -135,6 +142,7 @@ class AudioRing {
   std::array<bool, kWordsPerFrame> mMayHoldData{};
   std::array<uint64_t, kWordsPerFrame> mZerosSince{};  // start of the word's run of zeros
   alignas(64) std::atomic<uint64_t> mReadPos{0};
+  ArrivalLog mArrivals;
 };
 
 }  // namespace osmivane

@@ -33,6 +33,8 @@ void PlayoutState::Reset(AudioRing& ring, double targetSeconds, double sampleRat
   seatDepth = 0;
   skipFrames = 0;
   ring.SetReadPos(ring.WritePos());
+  ring.Arrivals().Skip();
+  lastBlockNs = 0;
   trough.store(-1.0, std::memory_order_relaxed);
   trim.store(0.0, std::memory_order_relaxed);
   ppm.store(0.0, std::memory_order_relaxed);
@@ -118,7 +120,30 @@ void PlayoutState::ApplyPendingAction(AudioRing& ring) {
   ResetDrift();
 }
 
-bool PlayoutState::Seat(AudioRing& ring, uint64_t chunk, uint64_t targetFrames) {
+void PlayoutState::BeginBlock(AudioRing& ring, int64_t nowNs, int frames) {
+  const int64_t previous = lastBlockNs;
+  const int64_t span = nowNs - previous;
+  arrivalSeen = false;
+  const double n = static_cast<double>(std::max(frames, 0));
+  ring.Arrivals().Take(nowNs, [&](const ArrivalLog::Arrival& a) {
+    if (previous == 0 || span <= 0) return;  // no previous block to place it after
+    // The share of the time between the two blocks that had passed when it
+    // landed is the share of this block's frames the reader had not yet
+    // played then: the fill stood that much above the fill after the block.
+    const double passed = std::clamp(static_cast<double>(a.timeNs - previous) / static_cast<double>(span), 0.0, 1.0);
+    const uint64_t mark = a.before + static_cast<uint64_t>(std::llround((1.0 - passed) * n));
+    if (!arrivalSeen || mark < arrivalMark) arrivalMark = mark;
+    arrivalSeen = true;
+  });
+  lastBlockNs = nowNs;
+}
+
+int64_t PlayoutState::ArrivalFill(uint64_t position, bool blockEnd, int64_t otherwise) const {
+  if (!blockEnd || !arrivalSeen) return otherwise;
+  return std::min(otherwise, static_cast<int64_t>(arrivalMark - position));
+}
+
+bool PlayoutState::Seat(AudioRing& ring, uint64_t chunk, uint64_t targetFrames, bool blockEnd) {
   const uint64_t w = ring.WritePos();
   if (!seating) {
     if (w == ring.ReadPos()) return false;  // nothing has arrived yet
@@ -138,6 +163,8 @@ bool PlayoutState::Seat(AudioRing& ring, uint64_t chunk, uint64_t targetFrames) 
   // began: how the arrivals stand against the host's clock.
   seatClock += chunk;
   const int64_t virtualFill = static_cast<int64_t>(w - seatClock);
+  // The lowest point may have fallen between two blocks, before an arrival.
+  const int64_t lowFill = ArrivalFill(seatClock, blockEnd, virtualFill);
   // A step far above anything the arrivals reached before is a backlog (a
   // sender catching up after a pause), not a burst of its pattern: watching
   // starts afresh from it, so that seating drops the backlog rather than
@@ -149,10 +176,10 @@ bool PlayoutState::Seat(AudioRing& ring, uint64_t chunk, uint64_t targetFrames) 
     seatElapsed = 0.0;
   }
   seatHighest = std::max(seatHighest, virtualFill);
-  if (virtualFill < seatLowest) {
-    seatLowest = virtualFill;
+  if (lowFill < seatLowest) {
+    seatLowest = lowFill;
     seatPeak = virtualFill;
-    seatLifted = false;
+    seatLifted = virtualFill > lowFill;  // an arrival since the lowest point
   } else if (virtualFill > seatLowest) {
     seatLifted = true;
     seatPeak = std::max(seatPeak, virtualFill);
@@ -202,7 +229,7 @@ void PlayoutState::Play(AudioRing& ring, double* const* outputs, int nOut, int s
   }
   if (!playing) {
     appliedMap = requestedMap;
-    if (!Seat(ring, static_cast<uint64_t>(chunk), targetFrames)) {
+    if (!Seat(ring, static_cast<uint64_t>(chunk), targetFrames, R == static_cast<uint64_t>(chunk))) {
       receiving.store(false, std::memory_order_relaxed);
       FillSilence(outputs, nOut, start, chunk);
       return;
@@ -258,7 +285,8 @@ void PlayoutState::Play(AudioRing& ring, double* const* outputs, int nOut, int s
   }
   receiving.store(playing, std::memory_order_relaxed);
   if (playing && mode == kSteady && fill >= L) {
-    UpdateDrift(static_cast<double>(fill - m) / rate, static_cast<double>(chunk) / rate);
+    const int64_t after = ArrivalFill(ring.ReadPos(), R == static_cast<uint64_t>(chunk), static_cast<int64_t>(fill - m));
+    UpdateDrift(static_cast<double>(std::max<int64_t>(after, 0)) / rate, static_cast<double>(chunk) / rate);
   }
 }
 
@@ -392,6 +420,8 @@ void PlayoutState::UpdateDrift(double fillSeconds, double elapsedSeconds) {
 }
 
 void PlayoutState::ResetDrift() {
+  // The arrivals were placed against a read position that has moved.
+  arrivalSeen = false;
   windowMinima.fill(-1.0);
   windowMinimum = -1.0;
   windowIndex = 0;

@@ -74,6 +74,15 @@ struct PlayoutState {
   // seating: the depth of the sender's saw-tooth, which a burst may reach
   // without being stale.
   uint64_t seatDepth = 0;
+  // Arrivals: the ring is read once per host block, so on its own the fill
+  // it shows moves in steps of a block. The arrivals since the previous
+  // block, placed in time between the two, give the fill just before each
+  // landed, which is the saw-tooth's true lowest point.
+  int64_t lastBlockNs = 0;  // when the previous host block began; 0 = none
+  bool arrivalSeen = false;
+  // The lowest of those fills, as the read position after this block's
+  // last chunk that would leave that fill (fill = mark - read position).
+  uint64_t arrivalMark = 0;
   // Frames a pending kSkipAhead drops, measured when it was raised.
   uint64_t skipFrames = 0;
   // Interleaved frames; a chunk copies only the channels its map plays.
@@ -113,6 +122,10 @@ struct PlayoutState {
   // block of room for the writer; longer targets are played at this length.
   static double TargetLimit(double rate, uint64_t capacity, int blockFrames);
 
+  // A host block of `frames` frames begins at nowNs (ArrivalLog's clock):
+  // places the ring's arrivals since the previous block between the two.
+  // Called once per block, before its chunks are played.
+  void BeginBlock(AudioRing& ring, int64_t nowNs, int frames);
   // Plays chunk (<= 256) frames into the outputs from frame start on;
   // remaining = frames of the host block from start to its end.
   void Play(AudioRing& ring, double* const* outputs, int nOut, int start, int chunk, int remaining);
@@ -146,7 +159,10 @@ struct PlayoutState {
   void StopPlaying();
   // One chunk of seating while not playing. True when the read position is
   // settled and this chunk plays; targetFrames is the target alone.
-  bool Seat(AudioRing& ring, uint64_t chunk, uint64_t targetFrames);
+  bool Seat(AudioRing& ring, uint64_t chunk, uint64_t targetFrames, bool blockEnd);
+  // The fill just before the lowest arrival of this block, counted from
+  // `position` as the read position after the block; none unless blockEnd.
+  int64_t ArrivalFill(uint64_t position, bool blockEnd, int64_t otherwise) const;
   void RaiseSkip(uint64_t frames, bool countDropout);
   void CountDropout() { dropouts.fetch_add(1, std::memory_order_relaxed); }
   void ApplyPendingAction(AudioRing& ring);

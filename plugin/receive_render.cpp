@@ -134,6 +134,7 @@ void Osmivane::RenderReceive(double** outputs, int nOut, int n, bool active) {
     mAudio.mLastTarget = target;
   }
 
+  mPlayout.BeginBlock(ring, ArrivalLog::Now(), n);
   if (nOut >= 1) {
     const int sourceChannels =
         mAudio.mBlock.receiveFrom == 1 ? mReceiveSource.srtTrackChannels.load(std::memory_order_relaxed)

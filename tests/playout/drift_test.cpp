@@ -49,14 +49,25 @@ struct ClosedLoop {
   void Block() {
     const double blockEnd = hostFrames + rig.block;
     while (nextPacket + arrivalJitter < blockEnd) {
+      const double at = nextPacket + arrivalJitter;
+      // The lowest point of the saw-tooth: the fill just before an arrival,
+      // with the host's clock run on since its last block (which played the
+      // frames it took as that time passed).
+      if (rig.state.playing) {
+        const double before = static_cast<double>(rig.ring.Fill()) - (at - hostFrames);
+        windowMinimum = std::min(windowMinimum, before / kRate);
+      }
       const double produced = packet / (1.0 + rig.state.trim.load()) + carry;
       const double whole = std::floor(produced);
       carry = produced - whole;
+      // As the receivers do, the writer notes when each block arrived.
+      if (noteArrivals) rig.ring.Arrivals().Note(rig.ring.WritePos(), Nanoseconds(at));
       WriteSilence(rig.ring, static_cast<uint64_t>(whole));
       nextPacket += packetInterval;
       // A network and a sender's thread move each arrival a little.
       arrivalJitter = jitter(random) * jitterFrames;
     }
+    rig.state.BeginBlock(rig.ring, Nanoseconds(blockEnd), rig.block);
     rig.Block();
     hostFrames = blockEnd;
     // The fill the controller sees: what is left once the block has played.
@@ -75,6 +86,8 @@ struct ClosedLoop {
     }
   }
   double Seconds() const { return hostFrames / kRate; }
+  // Host frames as the steady clock's time (never 0, which means none).
+  static int64_t Nanoseconds(double frames) { return 1000000000 + std::llround(frames / kRate * 1e9); }
 
   struct Minimum {
     double at;     // seconds
@@ -84,6 +97,7 @@ struct ClosedLoop {
   std::mt19937 random{29};
   std::uniform_real_distribution<double> jitter{0.0, 1.0};
   double jitterFrames = 0.0;
+  bool noteArrivals = true;
   double arrivalJitter = 0.0;
   double packet;
   double packetInterval;
@@ -214,13 +228,16 @@ INSTANTIATE_TEST_SUITE_P(
     // a relay reading a file in chunks; seating on a burst of half a second
     // sees one trough, and the slow controller takes its error out over tens
     // of seconds.
+    // The arrivals' times place each burst between the host's blocks: read
+    // once a block alone, the lowest fill flips by a block as the two slide
+    // past each other, and the pitch with it (52 and 76 ppm over 4 s here).
     ::testing::Values(BurstCase{"Packets10ms", 0.08, 0.01, 0.0, 20.0, 20.0},
-                      BurstCase{"Bursts150ms", 0.08, 0.15, 0.0, 20.0, 60.0},
+                      BurstCase{"Bursts150ms", 0.08, 0.15, 0.0, 5.0, 30.0},
                       BurstCase{"Bursts150msFast300ppm", 0.08, 0.15, 300.0, 1e9, 1e9},
                       BurstCase{"Bursts150msSlow300ppm", 0.08, 0.15, -300.0, 1e9, 1e9},
-                      BurstCase{"Bursts500ms", 0.08, 0.5, 0.0, 20.0, 100.0},
-                      BurstCase{"Bursts640ms", 0.08, 0.64, 0.0, 20.0, 100.0},
-                      BurstCase{"Bursts150msBuffer200ms", 0.2, 0.15, 0.0, 20.0, 60.0}),
+                      BurstCase{"Bursts500ms", 0.08, 0.5, 0.0, 10.0, 40.0},
+                      BurstCase{"Bursts640ms", 0.08, 0.64, 0.0, 20.0, 40.0},
+                      BurstCase{"Bursts150msBuffer200ms", 0.2, 0.15, 0.0, 5.0, 30.0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A lump that stays in the buffer (minima far above the target for four

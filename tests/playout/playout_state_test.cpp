@@ -283,6 +283,44 @@ TEST(PlayoutDrift, TheTroughIsTheMedianOfTheLowestFillOfEachSecond) {
   EXPECT_EQ(state.trim.load(), 0.0);
 }
 
+// The ring is read once a block, so the fill it shows moves in steps of a
+// block. An arrival noted with its time is placed between the two blocks:
+// the fill it met is the fill after the previous block less the share of
+// this block's frames that the host's clock had run through by then.
+TEST(PlayoutDrift, AnArrivalBetweenTwoBlocksCountsTheFillItLandedOn) {
+  constexpr int kBlock = 256;
+  constexpr int64_t kBlockNs = 5333333;  // 256 frames at 48 kHz
+  for (double passed : {0.0, 0.25, 0.75, 1.0}) {
+    SCOPED_TRACE(::testing::Message() << "arrival after " << passed << " of the time between the blocks");
+    test::PlayoutRig rig(48000.0, 0.08, kBlock);
+    int64_t now = 1000000000;
+    auto block = [&] {
+      rig.state.BeginBlock(rig.ring, now, kBlock);
+      rig.Block();
+      now += kBlockNs;
+    };
+    for (int b = 0; b < 400 && !rig.state.playing; ++b) {
+      rig.Write(kBlock);
+      block();
+    }
+    ASSERT_TRUE(rig.state.playing);
+    for (int b = 0; b < 100; ++b) {
+      rig.Write(kBlock);
+      block();
+    }
+    // The sender pauses for a few blocks, then a burst lands.
+    for (int b = 0; b < 4; ++b) block();
+    const int64_t fillBefore = static_cast<int64_t>(rig.ring.Fill());
+    rig.state.ResetDrift();  // a fresh window holds only what follows
+    rig.ring.Arrivals().Note(rig.ring.WritePos(), now - kBlockNs + std::llround(passed * kBlockNs));
+    rig.Write(2048);
+    block();
+    ASSERT_TRUE(rig.state.playing);
+    EXPECT_EQ(rig.Dropouts(), 0);
+    EXPECT_NEAR(rig.state.windowMinimum * 48000.0, fillBefore - passed * kBlock, 0.5);
+  }
+}
+
 TEST(PlayoutDrift, FarAboveTargetForFourWindowsSkipsAheadWithoutTouchingTrim) {
   PlayoutState state;
   state.target = 0.08;  // far above: more than 0.08 + max(0.04, 0.02)

@@ -132,6 +132,7 @@ void AdaptiveResampler::WriteToRing(AudioRing& ring) {
   // Mono has been doubled into channel 1; the ring stores 0 in the channels beyond.
   const int carried = std::max(2, mChannels);
   ring.StoreFrames(w, &mOutput[0][0], AudioRing::kChannels, carried, n);
+  ring.Arrivals().Note(w, ArrivalLog::Now());
   ring.CommitWrite(w + n);
   mOutputCount = 0;
 }
