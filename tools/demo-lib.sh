@@ -90,12 +90,15 @@ run_receiver() {  # from latency seconds out log
 # SMPTE 302M packs 480-frame blocks (10 ms); AAC gathers a 1024-frame frame,
 # its encoder hands a frame on only once it holds the next (look-ahead), and
 # the decoded stream starts with 1024 frames of priming (21.3 ms each at
-# 48 kHz); the SRT receiver holds the last 5 ms of decoded audio back, so
-# that a broken stream can still fade out.
+# 48 kHz), and as the sender encodes what each 10 ms send block brings, a
+# frame leaves only at the end of the block that completes it (the frames
+# end off the blocks' grid, so up to a block later; the receiver's lowest
+# point is before the latest of them); the SRT receiver holds the last 5 ms
+# of decoded audio back, so that a broken stream can still fade out.
 expected_delay() {  # aac|pcm|ndi latency_ms
   local stages
   case "$1" in
-    aac) stages="SRT latency=$2 send buffer=$send_buffer receive buffer=$receive_buffer AAC frame=21.3 AAC look-ahead=21.3 AAC priming=21.3 hold-back=5" ;;
+    aac) stages="SRT latency=$2 send buffer=$send_buffer receive buffer=$receive_buffer AAC frame=21.3 AAC look-ahead=21.3 AAC priming=21.3 send block=10 hold-back=5" ;;
     pcm) stages="SRT latency=$2 send buffer=$send_buffer receive buffer=$receive_buffer 302M block=10 hold-back=5" ;;
     ndi) stages="send buffer=$send_buffer receive buffer=$receive_buffer" ;;
   esac

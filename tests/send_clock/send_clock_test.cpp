@@ -71,9 +71,9 @@ struct Sim {
       now += kTick;
       if (hostWrites) {
         hostDue += hostRate * kTick;
-        while (hostDue >= kHostBlock) {
-          hostDue -= kHostBlock;
-          Write(kHostBlock);
+        while (hostDue >= hostBlock) {
+          hostDue -= hostBlock;
+          Write(static_cast<uint64_t>(hostBlock));
         }
       }
       clock.Tick(ring, sink, now);
@@ -87,7 +87,7 @@ struct Sim {
   }
   double FillSeconds() const { return static_cast<double>(ring.WritePos() - ring.ReadPos()) / kRate; }
 
-  static constexpr int kHostBlock = 512;
+  int hostBlock = 512;
   AudioRing ring;
   SendClock clock;
   RecordingSink sink;
@@ -149,19 +149,56 @@ TEST(SendClock, LateThreadPullsAtMostHalfASecondAndSkipsTheRest) {
   EXPECT_EQ(sim.sink.blocks, 50);
 }
 
-TEST(SendClock, PrefillSendsSilenceUntilTheTargetPlusOneBlockIsThere) {
+// A fresh start: silence until the target plus one block is there, then one
+// window of watched pulls (each takes its block, still sending silence), and
+// the audio goes out from where the lowest fill after a pull is the target.
+TEST(SendClock, AFreshStartPrefillsThenWatchesOneWindowAndSeatsOnTheTarget) {
   Sim sim;  // 40 ms: 1920 + 480 = 2400 frames
   sim.Tick(0.0);
   sim.Write(2399);
   sim.Tick(0.01);
   EXPECT_EQ(sim.sink.silent, 1);
   EXPECT_TRUE(sim.clock.Prefilling());
-  sim.Write(1);
-  sim.Tick(0.02);
-  EXPECT_FALSE(sim.clock.Prefilling());
+  // A writer one block ahead of every pull, plus 3 ms that the seat drops.
+  sim.Write(1 + 144);
+  double t = 0.01;
+  int watched = 0;
+  while (sim.clock.Prefilling() && watched < 100) {
+    t += 0.01;
+    sim.Tick(t);
+    sim.Write(480);
+    if (sim.clock.Prefilling()) ++watched;
+  }
+  EXPECT_EQ(watched, 49);  // the 50th pull ends the window and sends
   EXPECT_EQ(sim.sink.real, 1);
-  EXPECT_EQ(sim.sink.lastReal, 480.0f);  // starts at the first frame written
-  EXPECT_EQ(sim.ring.WritePos() - sim.ring.ReadPos(), 1920u);
+  EXPECT_EQ(sim.sink.silent, 1 + watched);
+  // The pulls went on taking their blocks, so what goes out is the newest
+  // audio, from where the lowest fill after a pull (1920 + 144) is the target.
+  EXPECT_EQ(sim.ring.WritePos() - sim.ring.ReadPos(), 1920u + 480u);
+  EXPECT_EQ(sim.sink.lastReal, static_cast<float>(sim.ring.ReadPos()));
+}
+
+// Where the prefill's last pull falls between the host's blocks used to be
+// where the fill stayed: up to a block and a host block above the target,
+// which the trim took out over minutes with the stream sent up to 0.04 %
+// fast. Seated, the trim stays near 0 from the first window on.
+TEST(SendClock, AFreshStartSeatsOnTheTargetWhateverTheHostsBlockAndPhase) {
+  for (int hostBlock : {64, 256, 512, 1024}) {
+    for (double phase : {0.0, 0.3, 0.7}) {
+      SCOPED_TRACE(::testing::Message() << hostBlock << "-frame host blocks, phase " << phase);
+      Sim sim;
+      sim.hostBlock = hostBlock;
+      sim.hostDue = phase * hostBlock;
+      sim.Run(1.0);
+      EXPECT_FALSE(sim.clock.Prefilling());
+      sim.minTrim = sim.maxTrim = sim.clock.Trim();
+      sim.Run(30.0);
+      EXPECT_EQ(sim.clock.Dropouts(), 0);
+      EXPECT_EQ(sim.sink.jumps, 0);
+      EXPECT_LE(sim.maxTrim, 20e-6);
+      EXPECT_GE(sim.minTrim, -20e-6);
+    }
+  }
 }
 
 TEST(SendClock, ResetDropsWhatTheRingHeld) {
@@ -183,12 +220,13 @@ TEST(SendClock, SteadyHostStreamsWithoutGapsAndTheTrimTakesUpItsOffset) {
     sim.Run(300.0);
     EXPECT_EQ(sim.clock.Dropouts(), 0);
     EXPECT_EQ(sim.sink.jumps, 0);
-    EXPECT_LT(sim.sink.silent, 10);  // the prefill only
+    EXPECT_LT(sim.sink.silent, 60);  // the prefill and the watched window
     EXPECT_NEAR(sim.clock.Trim(), ppm * 1e-6, 20e-6);
-    // Plus up to one host block not yet pulled.
+    // The lowest fill after a pull is the target: between pulls the ring
+    // also holds the block about to be pulled and a host block.
     const double expected = 0.04 + ppm * 1e-6 / 0.02;
     EXPECT_GE(sim.FillSeconds(), expected - 0.003);
-    EXPECT_LE(sim.FillSeconds(), expected + 512.0 / kRate + 0.003);
+    EXPECT_LE(sim.FillSeconds(), expected + (480.0 + 512.0) / kRate + 0.003);
   }
 }
 
@@ -208,8 +246,16 @@ TEST(SendClock, TrimIsBoundedToATenthOfAPercent) {
 double TrimForSurplus(double surplus) {
   Sim sim;
   sim.Tick(0.0);
-  sim.Write(static_cast<uint64_t>(std::lround((0.04 + surplus) * kRate)) + 480);
+  // The watched window of a fresh start with the writer keeping pace, then
+  // the surplus, just before the pull that ends the watching and seats.
+  sim.Write(1920 + 480);
   double t = 0.0;
+  for (int pull = 0; pull < 49; ++pull) {
+    t += 0.01;
+    sim.Tick(t);
+    sim.Write(480);
+  }
+  sim.Write(static_cast<uint64_t>(std::lround(surplus * kRate)));
   for (int block = 0; block < 60 && sim.clock.Trim() == 0.0; ++block) {
     t += 0.01;
     sim.Tick(t);

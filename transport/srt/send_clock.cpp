@@ -15,6 +15,8 @@ void SendClock::Reset(AudioRing& ring, double rate, int channels, double latency
   mStarted = false;
   mFramesDue = 0.0;
   mPrefill = true;
+  mSeatPending = true;
+  mSeating = false;
   mUnderrun = false;
   mStallTime = 0.0;
   mTrim = 0.0;
@@ -100,14 +102,11 @@ void SendClock::PullBlock(AudioRing& ring, SendBlockSink& sink) {
   }
 
   if (mPrefill) {
-    const int64_t needed = TargetFrames() + mBlockFrames;
-    if (static_cast<int64_t>(fill) >= needed) {
-      mPrefill = false;
-      ClearWindows();
-    } else {
+    if (!EndPrefill(ring, fill)) {
       SendSilence(sink);
       return;
     }
+    fill = ring.WritePos() - ring.ReadPos();
   }
 
   if (fill < blockFrames) {
@@ -141,6 +140,45 @@ void SendClock::PullBlock(AudioRing& ring, SendBlockSink& sink) {
     mDropouts += 1;
     ClearWindows();
   }
+}
+
+bool SendClock::EndPrefill(AudioRing& ring, uint64_t fill) {
+  const int64_t blockFrames = mBlockFrames;
+  if (!mSeating) {
+    if (static_cast<int64_t>(fill) < TargetFrames() + blockFrames) return false;
+    if (!mSeatPending) {
+      mPrefill = false;
+      ClearWindows();
+      return true;
+    }
+    mSeating = true;
+    mSeatLowest = INT64_MAX;
+    mSeatTime = 0.0;
+  }
+  if (static_cast<int64_t>(fill) < blockFrames) {  // the writer stopped while watched: fill up again
+    mSeating = false;
+    return false;
+  }
+  // Each watched pull takes its block as a real one would, so the fill moves
+  // as it will once the audio goes out.
+  mSeatLowest = std::min(mSeatLowest, static_cast<int64_t>(fill) - blockFrames);
+  mSeatTime += static_cast<double>(mBlockFrames) / mRate;
+  if (mSeatTime < kWindowSeconds) {
+    ring.SetReadPos(ring.ReadPos() + static_cast<uint64_t>(blockFrames));
+    return false;
+  }
+  // Move the read position by what the lowest fill stood off the target:
+  // forward drops the surplus, back re-reads frames that were let go (still
+  // in the ring: the fill is far below its capacity).
+  const int64_t shift = mSeatLowest - TargetFrames();
+  const int64_t room = static_cast<int64_t>(ring.Capacity()) - 2 * blockFrames - static_cast<int64_t>(fill);
+  const int64_t moved = std::clamp(shift, -std::max<int64_t>(room, 0), static_cast<int64_t>(fill) - blockFrames);
+  ring.SetReadPos(ring.ReadPos() + static_cast<uint64_t>(moved));
+  mSeating = false;
+  mSeatPending = false;
+  mPrefill = false;
+  ClearWindows();
+  return true;
 }
 
 void SendClock::Recover(AudioRing& ring, SendBlockSink& sink) {

@@ -12,6 +12,16 @@
 // Every block that falls due goes to the sink, real or silent, so the stream
 // never stops while the sender runs.
 //
+// A fresh start seats itself: the trim steers the lowest fill after a pull,
+// and where the first pull falls between the host's blocks leaves that up to
+// a block and a host block above the target, which the trim would then take
+// out over minutes while the stream ran fast (a receiver learns that as the
+// sender's drift). So after Reset, once the prefill is there, the clock
+// watches one window of pulls, still sending silence and letting the audio
+// go, and then sets its read position so that the lowest fill it saw stands
+// on the target. A later prefill (after an underrun or a larger latency)
+// goes on where the audio stopped, without watching.
+//
 // Threads: one sender thread owns the clock; no lock. The clock is the single
 // reader of its ring (the send tap on the audio thread is the single writer):
 // it reads the write position and write end as the ring publishes them and is
@@ -87,6 +97,9 @@ class SendClock {
   // True when the ring holds a backlog to drop (the windows stand far above
   // the target).
   bool MeasureDrift(uint64_t fillAfter);
+  // One pull of the prefill; true when the prefill is over and this pull
+  // sends audio from the (possibly moved) read position.
+  bool EndPrefill(AudioRing& ring, uint64_t fill);
   int64_t TargetFrames() const;
 
   double mRate = 48000.0;
@@ -98,6 +111,12 @@ class SendClock {
   double mFramesDue = 0.0;
   double mTrim = 0.0;
   bool mPrefill = true;
+  // Seating after Reset: pending until the prefill is there, then watching
+  // one window of pulls for the lowest fill after a pull (frames).
+  bool mSeatPending = true;
+  bool mSeating = false;
+  int64_t mSeatLowest = 0;
+  double mSeatTime = 0.0;
   bool mUnderrun = false;
   uint64_t mLastWritePos = 0;
   double mStallTime = 0.0;
