@@ -50,22 +50,26 @@ TEST(ArrivalLog, AReaderFarBehindLosesTheOldestAndSkipForgetsTheRest) {
 TEST(ArrivalLog, AConcurrentReaderNeverGetsATornArrival) {
   ArrivalLog log;
   constexpr uint64_t kTotal = 1u << 20;
-  std::atomic<bool> done{false};
+  std::atomic<bool> ready{false}, done{false};
   std::thread writer([&] {
+    while (!ready.load()) std::this_thread::yield();
     for (uint64_t i = 1; i <= kTotal; ++i) log.Note(i * 7, static_cast<int64_t>(i));
     done = true;
   });
   uint64_t given = 0, torn = 0, outOfOrder = 0;
   int64_t last = 0;
-  while (!done.load()) {
+  auto take = [&] {
     log.Take(INT64_MAX, [&](const ArrivalLog::Arrival& a) {
       ++given;
       if (a.before != static_cast<uint64_t>(a.timeNs) * 7) ++torn;
       if (a.timeNs <= last) ++outOfOrder;
       last = a.timeNs;
     });
-  }
+  };
+  ready = true;
+  while (!done.load()) take();
   writer.join();
+  take();
   EXPECT_EQ(torn, 0u);
   EXPECT_EQ(outOfOrder, 0u);
   EXPECT_GT(given, 0u);

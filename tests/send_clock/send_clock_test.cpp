@@ -201,6 +201,18 @@ TEST(SendClock, AFreshStartSeatsOnTheTargetWhateverTheHostsBlockAndPhase) {
   }
 }
 
+// A host that delivers in spurts never gives the watching a whole window:
+// the start then goes out the plain way once the ring has filled again.
+TEST(SendClock, AFreshStartWhoseWriterStopsWhileWatchedStillStarts) {
+  Sim sim;
+  for (int spurt = 0; spurt < 8; ++spurt) {
+    sim.Run(0.3);
+    sim.Run(0.08, false);
+  }
+  EXPECT_GT(sim.sink.real, 100);
+  EXPECT_GT(sim.clock.Dropouts(), 0);  // each stall ran the ring dry
+}
+
 TEST(SendClock, ResetDropsWhatTheRingHeld) {
   Sim sim;
   sim.Write(10000);

@@ -176,11 +176,12 @@ TEST_F(SrtPeerHostTest, SrtLiveTransmitRelaysOurStreamAsSent) {
   // The relay writes what it receives to its standard output, here a file:
   // our stream's messages exactly as they left.
   ChildProcess relay({"/bin/sh", "-c",
-                      std::string("exec /usr/bin/timeout 7 ") + kRelay + " -q 'srt://:" + std::to_string(port) +
+                      std::string("exec /usr/bin/timeout 8 ") + kRelay + " -q 'srt://:" + std::to_string(port) +
                           "?mode=listener' file://con > '" + Path("relayed.ts") + "'"},
                      {});
   std::this_thread::sleep_for(300ms);
-  ChildProcess host(Host(6, {"--set", "SRT port=" + std::to_string(port), "--text", "send-srt-host=127.0.0.1"}),
+  // Seven seconds: a fresh sender watches half a second before its audio goes out.
+  ChildProcess host(Host(7, {"--set", "SRT port=" + std::to_string(port), "--text", "send-srt-host=127.0.0.1"}),
                     HostEnv());
   ASSERT_NE(WaitForStatus(host, "srt sender: sending"), "") << host.Output();
   EXPECT_EQ(host.Wait(30s), 0);

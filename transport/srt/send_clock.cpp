@@ -155,8 +155,12 @@ bool SendClock::EndPrefill(AudioRing& ring, uint64_t fill) {
     mSeatLowest = INT64_MAX;
     mSeatTime = 0.0;
   }
-  if (static_cast<int64_t>(fill) < blockFrames) {  // the writer stopped while watched: fill up again
+  if (static_cast<int64_t>(fill) < blockFrames) {
+    // The writer stopped while watched. A host that delivers in spurts may
+    // never give a whole window: this start fills up again and goes out the
+    // plain way, and the trim does the rest.
     mSeating = false;
+    mSeatPending = false;
     return false;
   }
   // Each watched pull takes its block as a real one would, so the fill moves

@@ -19,8 +19,9 @@
 // sender's drift). So after Reset, once the prefill is there, the clock
 // watches one window of pulls, still sending silence and letting the audio
 // go, and then sets its read position so that the lowest fill it saw stands
-// on the target. A later prefill (after an underrun or a larger latency)
-// goes on where the audio stopped, without watching.
+// on the target. A later prefill (after an underrun or a larger latency),
+// or one whose writer stopped while it was watched, goes on where the audio
+// stopped, without watching.
 //
 // Threads: one sender thread owns the clock; no lock. The clock is the single
 // reader of its ring (the send tap on the audio thread is the single writer):
