@@ -154,6 +154,8 @@ bool PlayoutState::Seat(AudioRing& ring, uint64_t chunk, uint64_t targetFrames, 
     seatHighest = INT64_MIN;
     seatElapsed = 0.0;
     seatLifted = false;
+    seatFallen = false;
+    seatPrevious = INT64_MIN;
   }
   // Waiting holds the read position; the oldest frames go before the writer
   // could lap them (at high rates the ring holds little more than a second).
@@ -176,6 +178,20 @@ bool PlayoutState::Seat(AudioRing& ring, uint64_t chunk, uint64_t targetFrames, 
     seatElapsed = 0.0;
   }
   seatHighest = std::max(seatHighest, virtualFill);
+  // A whole host block that did not raise the fill (the chunks of one block
+  // all see the same arrivals): the first arrivals are in, and from here the
+  // fill falls toward the troughs of the pattern.
+  if (blockEnd) {
+    seatFallen = seatFallen || virtualFill <= seatPrevious;
+    seatPrevious = virtualFill;
+  }
+  seatElapsed += static_cast<double>(chunk) / rate;
+  if (!seatFallen) {
+    // Never fallen for as long as seating may take (a sender delivering
+    // faster than the host plays): what there is now stands for the trough.
+    if (seatElapsed < kSeatLimitSeconds) return false;
+    seatFallen = true;
+  }
   if (lowFill < seatLowest) {
     seatLowest = lowFill;
     seatPeak = virtualFill;
@@ -184,7 +200,6 @@ bool PlayoutState::Seat(AudioRing& ring, uint64_t chunk, uint64_t targetFrames, 
     seatLifted = true;
     seatPeak = std::max(seatPeak, virtualFill);
   }
-  seatElapsed += static_cast<double>(chunk) / rate;
   if (seatElapsed < kWindowSeconds || (!seatLifted && seatElapsed < kSeatLimitSeconds)) return false;
 
   // Played from here, the fill after this chunk stands `above` the lowest

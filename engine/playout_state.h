@@ -70,6 +70,11 @@ struct PlayoutState {
   bool seatLifted = false;   // an arrival has lifted the fill off seatLowest
   int64_t seatPeak = 0;      // highest virtual fill since seatLowest, frames
   int64_t seatHighest = 0;   // highest virtual fill while watching, frames
+  // The fill has stopped rising since watching began: until then it rose with
+  // the first arrivals, and a point on that rise is no trough (a backlog
+  // spread over the first blocks would be kept as the pattern's depth).
+  bool seatFallen = false;
+  int64_t seatPrevious = 0;  // virtual fill after the previous block, frames
   // How far the arrivals lifted the fill above its lowest point while
   // seating: the depth of the sender's saw-tooth, which a burst may reach
   // without being stale.

@@ -96,6 +96,30 @@ TEST(PlayoutStart, ABacklogArrivingWhileThePlayoutWatchesIsDroppedToo) {
   }
 }
 
+// The same when the backlog is what starts the watching, spread over the
+// first few blocks (a sender whose catch-up outruns the host's blocks): the
+// fill rising into it is its arrival, not a trough of the sender's pattern.
+TEST(PlayoutStart, ABacklogArrivingInPiecesAsWatchingBeginsIsDroppedToo) {
+  for (int pieces : {1, 2, 4, 8}) {
+    SCOPED_TRACE(::testing::Message() << "0.7 s held back, in " << pieces << " blocks");
+    PlayoutRig rig;
+    const uint64_t backlog = 33600;
+    for (int p = 0; p < pieces; ++p) {
+      rig.Write(backlog / static_cast<uint64_t>(pieces) + 512);
+      rig.Block();
+    }
+    int blocks = pieces;
+    for (; blocks < 300 && !rig.Receiving(); ++blocks) rig.Steady(1);
+    ASSERT_TRUE(rig.Receiving());
+    EXPECT_NEAR(static_cast<double>(rig.ring.Fill()), static_cast<double>(kTarget), 256.0);
+    for (int b = 0; b < 300; ++b) {
+      rig.Steady(1);
+      ASSERT_TRUE(rig.Receiving()) << "block " << b;
+    }
+    EXPECT_EQ(rig.Dropouts(), 0);
+  }
+}
+
 TEST(PlayoutStart, UnusedOutputsAreSilent) {
   PlayoutRig rig(48000.0, 0.08, 512, 4);
   StartPlaying(rig);
