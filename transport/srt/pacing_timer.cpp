@@ -39,7 +39,11 @@ PacingTimer::PacingTimer(int64_t periodNs) : mPeriodNs(periodNs > 0 ? periodNs :
 void PacingTimer::Wait() {
   const int64_t now = NowNs();
   int64_t next = ToNs(mDeadline) + mPeriodNs;
-  if (next < now - mPeriodNs) next = now + mPeriodNs;  // fell behind: no burst of short waits
+  // Fell behind: the periods missed are skipped, so no burst of short waits
+  // follows, but on the same grid. Starting afresh from now would shift every
+  // later wake, and with them the instants the senders' blocks leave at: a
+  // receiver sees its sender's arrivals move for good.
+  if (next < now - mPeriodNs) next += (now - next) / mPeriodNs * mPeriodNs;
   mDeadline = FromNs(next);
   while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &mDeadline, nullptr) == EINTR) {
   }

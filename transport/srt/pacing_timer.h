@@ -3,8 +3,9 @@
 // workers). On this platform the high-resolution waitable timer is an
 // absolute-time sleep on the monotonic clock: each wait ends at the previous
 // deadline plus the period, so the time spent working between waits does not
-// stretch the period, and a thread that fell more than a period behind starts
-// afresh from now instead of racing to catch up. It never busy-waits.
+// stretch the period, and a thread that fell more than a period behind skips
+// the periods it missed instead of racing to catch up, keeping to its grid.
+// It never busy-waits.
 //
 // Threads: one object per thread, used by that thread only.
 
