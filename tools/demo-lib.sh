@@ -87,7 +87,8 @@ run_receiver() {  # from latency seconds out log
 
 # The delay a path has by design, stage by stage: sets `expected_ms` (their
 # sum) and `expected_stages` (each named, in ms). The codec's own fixed delay:
-# SMPTE 302M packs 480-frame blocks (10 ms); AAC gathers a 1024-frame frame,
+# SMPTE 302M packs 480-frame blocks (10 ms), as NDI sends each 10 ms send
+# block as one frame; AAC gathers a 1024-frame frame,
 # its encoder hands a frame on only once it holds the next (look-ahead), and
 # the decoded stream starts with 1024 frames of priming (21.3 ms each at
 # 48 kHz), and as the sender encodes what each 10 ms send block brings, a
@@ -100,7 +101,7 @@ expected_delay() {  # aac|pcm|ndi latency_ms
   case "$1" in
     aac) stages="SRT latency=$2 send buffer=$send_buffer receive buffer=$receive_buffer AAC frame=21.3 AAC look-ahead=21.3 AAC priming=21.3 send block=10 hold-back=5" ;;
     pcm) stages="SRT latency=$2 send buffer=$send_buffer receive buffer=$receive_buffer 302M block=10 hold-back=5" ;;
-    ndi) stages="send buffer=$send_buffer receive buffer=$receive_buffer" ;;
+    ndi) stages="send buffer=$send_buffer receive buffer=$receive_buffer send block=10" ;;
   esac
   expected_stages=$(awk -v s="$stages" 'BEGIN {
     n = split(s, w, " "); out = ""; name = ""
