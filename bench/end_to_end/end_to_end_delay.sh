@@ -41,4 +41,4 @@ expected_delay pcm 0
 echo "expected, 302M = SRT latency + ${expected_stages#SRT latency 0 + }"
 expected_delay aac 0
 echo "expected, AAC  = SRT latency + ${expected_stages#SRT latency 0 + }"
-echo "extra = measured - expected: what no stage names (the send blocks, the resamplers, the playout's saw-tooth above its trough)"
+echo "extra = measured - expected: what no stage names (the send buffer's and the playout's saw-tooth above their lowest points, the receiver's 2 ms passes, the resamplers)"
