@@ -84,6 +84,9 @@ class ArrivalLog {
     }
   }
 
+  // Whether an arrival waits to be taken (reader side).
+  bool Pending() const { return mCount.load(std::memory_order_acquire) != mTaken; }
+
   // Forgets everything noted so far (reader side).
   void Skip() { mTaken = mCount.load(std::memory_order_acquire); }
 

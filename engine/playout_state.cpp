@@ -34,7 +34,6 @@ void PlayoutState::Reset(AudioRing& ring, double targetSeconds, double sampleRat
   skipFrames = 0;
   ring.SetReadPos(ring.WritePos());
   ring.Arrivals().Skip();
-  lastBlockNs = 0;
   trough.store(-1.0, std::memory_order_relaxed);
   trim.store(0.0, std::memory_order_relaxed);
   ppm.store(0.0, std::memory_order_relaxed);
@@ -121,12 +120,14 @@ void PlayoutState::ApplyPendingAction(AudioRing& ring) {
 }
 
 void PlayoutState::BeginBlock(AudioRing& ring, int64_t nowNs, int frames) {
-  const int64_t previous = lastBlockNs;
-  const int64_t span = nowNs - previous;
   arrivalSeen = false;
+  if (nowNs == 0) return;  // nothing arrived since the previous block
   const double n = static_cast<double>(std::max(frames, 0));
+  // The host plays its blocks at its rate, so the previous block began one
+  // block's duration ago; its calls may wander, what it plays does not.
+  const int64_t span = std::max<int64_t>(std::llround(n / rate * 1e9), 1);
+  const int64_t previous = nowNs - span;
   ring.Arrivals().Take(nowNs, [&](const ArrivalLog::Arrival& a) {
-    if (previous == 0 || span <= 0) return;  // no previous block to place it after
     // The share of the time between the two blocks that had passed when it
     // landed is the share of this block's frames the reader had not yet
     // played then: the fill stood that much above the fill after the block.
@@ -135,7 +136,6 @@ void PlayoutState::BeginBlock(AudioRing& ring, int64_t nowNs, int frames) {
     if (!arrivalSeen || mark < arrivalMark) arrivalMark = mark;
     arrivalSeen = true;
   });
-  lastBlockNs = nowNs;
 }
 
 int64_t PlayoutState::ArrivalFill(uint64_t position, bool blockEnd, int64_t otherwise) const {

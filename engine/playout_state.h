@@ -83,7 +83,6 @@ struct PlayoutState {
   // it shows moves in steps of a block. The arrivals since the previous
   // block, placed in time between the two, give the fill just before each
   // landed, which is the saw-tooth's true lowest point.
-  int64_t lastBlockNs = 0;  // when the previous host block began; 0 = none
   bool arrivalSeen = false;
   // The lowest of those fills, as the read position after this block's
   // last chunk that would leave that fill (fill = mark - read position).
@@ -129,7 +128,8 @@ struct PlayoutState {
 
   // A host block of `frames` frames begins at nowNs (ArrivalLog's clock):
   // places the ring's arrivals since the previous block between the two.
-  // Called once per block, before its chunks are played.
+  // Called once per block, before its chunks are played; nowNs = 0 when the
+  // ring has no arrival pending, so that the clock is read only when needed.
   void BeginBlock(AudioRing& ring, int64_t nowNs, int frames);
   // Plays chunk (<= 256) frames into the outputs from frame start on;
   // remaining = frames of the host block from start to its end.

@@ -134,7 +134,8 @@ void Osmivane::RenderReceive(double** outputs, int nOut, int n, bool active) {
     mAudio.mLastTarget = target;
   }
 
-  mPlayout.BeginBlock(ring, ArrivalLog::Now(), n);
+  // Blocks without an arrival (most of them) need no time.
+  mPlayout.BeginBlock(ring, ring.Arrivals().Pending() ? ArrivalLog::Now() : 0, n);
   if (nOut >= 1) {
     const int sourceChannels =
         mAudio.mBlock.receiveFrom == 1 ? mReceiveSource.srtTrackChannels.load(std::memory_order_relaxed)
