@@ -24,6 +24,7 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 
 namespace osmivane {
@@ -45,44 +46,14 @@ class ArrivalLog {
   }
 
   // ---- writer side. Never allocates, never blocks.
-  void Note(uint64_t before, int64_t timeNs) {
-    const uint64_t i = mCount.load(std::memory_order_relaxed);
-    mNext.store(i + 1, std::memory_order_relaxed);
-    std::atomic_thread_fence(std::memory_order_release);
-    const size_t slot = static_cast<size_t>(i % kEntries);
-    mBefore[slot].store(before, std::memory_order_relaxed);
-    mTime[slot].store(timeNs, std::memory_order_relaxed);
-    mCount.store(i + 1, std::memory_order_release);
-  }
+  void Note(uint64_t before, int64_t timeNs);
 
   // ---- reader side. Never allocates, never blocks.
 
-  // Gives f every arrival noted at or before untilNs that it has not given
-  // yet, oldest first; later ones wait for the next call.
-  template <class F>
-  void Take(int64_t untilNs, F&& f) {
-    const uint64_t count = mCount.load(std::memory_order_acquire);
-    if (count - mTaken > kEntries) mTaken = count - kEntries;
-    std::array<Arrival, kEntries> read;
-    const uint64_t first = mTaken;
-    uint64_t n = 0;
-    for (; first + n < count; ++n) {
-      const size_t slot = static_cast<size_t>((first + n) % kEntries);
-      read[n] = {mBefore[slot].load(std::memory_order_relaxed), mTime[slot].load(std::memory_order_relaxed)};
-    }
-    std::atomic_thread_fence(std::memory_order_acquire);
-    const uint64_t next = mNext.load(std::memory_order_relaxed);
-    for (uint64_t k = 0; k < n; ++k) {
-      const uint64_t i = first + k;
-      if (next - i > kEntries) {  // being overwritten: gone
-        mTaken = i + 1;
-        continue;
-      }
-      if (read[k].timeNs > untilNs) break;
-      f(read[k]);
-      mTaken = i + 1;
-    }
-  }
+  // Copies into `out`, oldest first, every arrival noted at or before
+  // untilNs that it has not given yet, and returns how many; later ones wait
+  // for the next call.
+  size_t Take(int64_t untilNs, std::array<Arrival, kEntries>& out);
 
   // Whether an arrival waits to be taken (reader side).
   bool Pending() const { return mCount.load(std::memory_order_acquire) != mTaken; }

@@ -127,7 +127,10 @@ void PlayoutState::BeginBlock(AudioRing& ring, int64_t nowNs, int frames) {
   // block's duration ago; its calls may wander, what it plays does not.
   const int64_t span = std::max<int64_t>(std::llround(n / rate * 1e9), 1);
   const int64_t previous = nowNs - span;
-  ring.Arrivals().Take(nowNs, [&](const ArrivalLog::Arrival& a) {
+  std::array<ArrivalLog::Arrival, ArrivalLog::kEntries> arrivals;
+  const size_t count = ring.Arrivals().Take(nowNs, arrivals);
+  for (size_t k = 0; k < count; ++k) {
+    const ArrivalLog::Arrival& a = arrivals[k];
     // The share of the time between the two blocks that had passed when it
     // landed is the share of this block's frames the reader had not yet
     // played then: the fill stood that much above the fill after the block.
@@ -135,7 +138,7 @@ void PlayoutState::BeginBlock(AudioRing& ring, int64_t nowNs, int frames) {
     const uint64_t mark = a.before + static_cast<uint64_t>(std::llround((1.0 - passed) * n));
     if (!arrivalSeen || mark < arrivalMark) arrivalMark = mark;
     arrivalSeen = true;
-  });
+  }
 }
 
 int64_t PlayoutState::ArrivalFill(uint64_t position, bool blockEnd, int64_t otherwise) const {

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
+#include <cstddef>
 #include <thread>
 #include <vector>
 
@@ -10,9 +12,9 @@ namespace osmivane {
 namespace {
 
 std::vector<ArrivalLog::Arrival> TakeAll(ArrivalLog& log, int64_t until) {
-  std::vector<ArrivalLog::Arrival> taken;
-  log.Take(until, [&](const ArrivalLog::Arrival& a) { taken.push_back(a); });
-  return taken;
+  std::array<ArrivalLog::Arrival, ArrivalLog::kEntries> out;
+  const size_t n = log.Take(until, out);
+  return {out.begin(), out.begin() + static_cast<std::ptrdiff_t>(n)};
 }
 
 TEST(ArrivalLog, GivesEachArrivalOnceOldestFirstAndKeepsLaterOnesForTheNextCall) {
@@ -59,12 +61,12 @@ TEST(ArrivalLog, AConcurrentReaderNeverGetsATornArrival) {
   uint64_t given = 0, torn = 0, outOfOrder = 0;
   int64_t last = 0;
   auto take = [&] {
-    log.Take(INT64_MAX, [&](const ArrivalLog::Arrival& a) {
+    for (const ArrivalLog::Arrival& a : TakeAll(log, INT64_MAX)) {
       ++given;
       if (a.before != static_cast<uint64_t>(a.timeNs) * 7) ++torn;
       if (a.timeNs <= last) ++outOfOrder;
       last = a.timeNs;
-    });
+    }
   };
   ready = true;
   while (!done.load()) take();
