@@ -224,6 +224,7 @@ void PlayoutState::Play(AudioRing& ring, double* const* outputs, int nOut, int s
   const uint64_t T = targetFrames + R;  // counted from the end of the host block
   const uint64_t H = Frames(kHeadroomSeconds, rate);
   const uint64_t L = Frames(0.01, rate) / 2 + R;  // low-water mark, 5 ms
+  const bool blockEnd = R == static_cast<uint64_t>(chunk);  // the block's last chunk
   uint64_t fill = ring.Fill();
 
   if (fill > ring.Capacity()) {  // lapped: the frames at readPos are gone
@@ -247,7 +248,7 @@ void PlayoutState::Play(AudioRing& ring, double* const* outputs, int nOut, int s
   }
   if (!playing) {
     appliedMap = requestedMap;
-    if (!Seat(ring, static_cast<uint64_t>(chunk), targetFrames, R == static_cast<uint64_t>(chunk))) {
+    if (!Seat(ring, static_cast<uint64_t>(chunk), targetFrames, blockEnd)) {
       receiving.store(false, std::memory_order_relaxed);
       FillSilence(outputs, nOut, start, chunk);
       return;
@@ -303,7 +304,7 @@ void PlayoutState::Play(AudioRing& ring, double* const* outputs, int nOut, int s
   }
   receiving.store(playing, std::memory_order_relaxed);
   if (playing && mode == kSteady && fill >= L) {
-    const int64_t after = ArrivalFill(ring.ReadPos(), R == static_cast<uint64_t>(chunk), static_cast<int64_t>(fill - m));
+    const int64_t after = ArrivalFill(ring.ReadPos(), blockEnd, static_cast<int64_t>(fill - m));
     UpdateDrift(static_cast<double>(std::max<int64_t>(after, 0)) / rate, static_cast<double>(chunk) / rate);
   }
 }
