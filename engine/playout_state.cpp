@@ -26,6 +26,7 @@ void PlayoutState::Reset(AudioRing& ring, double targetSeconds, double sampleRat
   fade = 0.0f;
   mode = kSteady;
   driftIntegral = 0.0;
+  allowance = 0.0;
   rate = EngineRate(sampleRate);
   fadeStep = static_cast<float>(1.0 / (rate * 0.01));
   ResetDrift();
@@ -95,6 +96,7 @@ void PlayoutState::StopPlaying() {
 void PlayoutState::RaiseSkip(uint64_t frames, bool countDropout) {
   mode = kSkipAhead;
   skipFrames = frames;
+  allowance = 0.0;  // measured from the target: the lowest lands on it
   countDropoutOnApply = countDropout;
   ResetDrift();
 }
@@ -256,6 +258,7 @@ void PlayoutState::Play(AudioRing& ring, double* const* outputs, int nOut, int s
     fill = ring.Fill();
     playing = true;
     fade = 0.0f;
+    allowance = 0.0;  // seated on the target
     ResetDrift();
   }
   // A backlog beyond the sender's saw-tooth and the headroom is stale (a
@@ -382,68 +385,89 @@ void PlayoutState::UpdateDrift(double fillSeconds, double elapsedSeconds) {
   windowElapsed += elapsedSeconds;
   if (windowElapsed < kWindowSeconds) return;
   windowMinima[static_cast<size_t>(windowIndex)] = windowMinimum;
-  windowIndex = (windowIndex + 1) % 4;
+  windowIndex = (windowIndex + 1) % kHorizonWindows;
+  windowFilled = std::min(windowFilled + 1, kHorizonWindows);
   windowElapsed = 0.0;
   windowMinimum = -1.0;
 
-  // The filled window minima, sorted ascending (insertion: at most four).
-  std::array<double, 4> v{};
-  size_t k = 0;
-  for (double minimum : windowMinima) {
-    if (minimum < 0.0) continue;
-    size_t j = k++;
-    for (; j > 0 && v[j - 1] > minimum; --j) v[j] = v[j - 1];
-    v[j] = minimum;
+  // The last four windows' lowest fill, for the far-above skip.
+  double recent = -1.0;
+  for (int w = 1; w <= std::min(windowFilled, 4); ++w) {
+    const double minimum = windowMinima[static_cast<size_t>((windowIndex - w + kHorizonWindows) % kHorizonWindows)];
+    recent = recent < 0.0 ? minimum : std::min(recent, minimum);
   }
-  // The trough: the median of the lowest fills of each second, that is of
-  // each two windows in a row (oldest first from windowIndex on). A sender
-  // that delivers half a second or more at a time leaves some windows with
-  // no arrival in them, whose minimum is no trough; each second holds one.
-  std::array<double, 4> spans{};
-  size_t n = 0;
-  double previous = -1.0;
-  for (int w = 0; w < 4; ++w) {
-    const double minimum = windowMinima[static_cast<size_t>((windowIndex + w) % 4)];
-    if (minimum < 0.0) continue;
-    if (previous >= 0.0) {
-      const double span = std::min(previous, minimum);
-      size_t j = n++;
-      for (; j > 0 && spans[j - 1] > span; --j) spans[j] = spans[j - 1];
-      spans[j] = span;
+  // The trough is the second lowest window over the horizon, so that one
+  // late arrival (a network hiccup) is not kept as the sender's pattern for
+  // eight seconds; windows with no arrival in them end above it. Until the
+  // horizon is full, the reference seating started from counts as one of
+  // them: a single low window alone does not move it.
+  const bool settled = windowFilled == kHorizonWindows;
+  double lowest = settled ? -1.0 : target - allowance;
+  double second = -1.0;
+  for (int w = 0; w < windowFilled; ++w) {
+    const double minimum = windowMinima[static_cast<size_t>(w)];
+    if (lowest < 0.0 || minimum < lowest) {
+      second = lowest;
+      lowest = minimum;
+    } else if (second < 0.0 || minimum < second) {
+      second = minimum;
     }
-    previous = minimum;
   }
-  if (n == 0) spans[n++] = v[0];
-  const size_t half = n / 2;
-  const double median = n % 2 == 1 ? spans[half] : (spans[half - 1] + spans[half]) * 0.5;
+  const double estimate = second >= 0.0 ? second : lowest;
+  trough.store(estimate, std::memory_order_relaxed);
 
-  trough.store(median, std::memory_order_relaxed);
-
-  if (k == 4 && v[0] - target > std::max(target * 0.5, 0.02)) {
+  if (windowFilled >= 4 && recent - target > std::max(target * 0.5, 0.02)) {
     // Even the smallest of the last four minima is far above the target:
     // dropping what they stand above it brings the lowest to the target.
-    if (mode == kSteady) RaiseSkip(Frames(v[0] - target, rate), true);
+    if (mode == kSteady) RaiseSkip(Frames(recent - target, rate), true);
     return;
   }
-  const double err = median - target;
+  // Until the horizon is full, a fall of the trough faster than any clock
+  // the trim can follow (more than the trim limit moves the fill in one
+  // window) is the sender's pattern coming to light, not the clocks: seating
+  // set the lowest it had seen on the target, and the reference takes up
+  // such a fall (up to a share of the target) instead of chasing it with the
+  // pitch. A slower fall is a clock and is corrected; a fill above the
+  // reference is the pattern not yet seen in full. Once the horizon is full,
+  // the reference returns to the target at a pitch below hearing, which the
+  // trim carries on its own so that the integral does not learn it as drift.
+  double returning = 0.0;
+  if (!settled) {
+    if (windowFilled == 1) settleLowest = target - allowance;
+    const double fall = settleLowest - estimate;
+    if (fall > kTrimLimit * kWindowSeconds) allowance = std::min(allowance + fall, target * kAllowanceShare);
+    settleLowest = std::min(settleLowest, estimate);
+  } else if (allowance > 0.0) {
+    const double step = std::min(allowance, kAllowanceReturn * kWindowSeconds);
+    allowance -= step;
+    returning = -step / kWindowSeconds;
+  }
+  double err = estimate - (target - allowance);
+  if (!settled) err = std::min(err, 0.0);
+  // The trough moves by itself as a sender's late arrivals come into the
+  // horizon and leave it, the more the fewer arrivals it holds: by a
+  // millisecond or two for bursts of half a second, by next to nothing for
+  // 10 ms packets. The controller acts on what lies beyond that band, or it
+  // would follow the pattern at 50 ppm a millisecond.
+  const double band = std::clamp(static_cast<double>(seatDepth) / rate * kBandPerDepth, kBandLeast, kBandMost);
+  err = err > band ? err - band : err < -band ? err + band : 0.0;
   const double p = err * 0.05;
   const double i = driftIntegral + err * 0.000625 * 0.5;
   // The integral does not wind up while the output is saturated in the
-  // direction of the error, nor before four windows since the last start
-  // have ended: an error that the first windows see comes from where the
-  // start fell in the sender's bursts, not from the clocks.
-  if (k == 4 && (std::fabs(p + i) <= kTrimLimit || (p + i) * err < 0.0))
+  // direction of the error, nor before the horizon is full.
+  if (settled && (std::fabs(p + i) <= kTrimLimit || (p + i) * err < 0.0))
     driftIntegral = std::clamp(i, -kTrimLimit, kTrimLimit);
-  trim.store(std::clamp(p + driftIntegral, -kTrimLimit, kTrimLimit), std::memory_order_relaxed);
+  trim.store(std::clamp(p + driftIntegral + returning, -kTrimLimit, kTrimLimit), std::memory_order_relaxed);
   ppm.store(driftIntegral * 1000000.0, std::memory_order_relaxed);
 }
 
 void PlayoutState::ResetDrift() {
   // The arrivals were placed against a read position that has moved.
   arrivalSeen = false;
-  windowMinima.fill(-1.0);
+  windowMinima = EmptyWindows();
   windowMinimum = -1.0;
   windowIndex = 0;
+  windowFilled = 0;
   windowElapsed = 0.0;
 }
 

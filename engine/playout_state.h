@@ -13,7 +13,13 @@
 // following a virtual read position that advances with the host's clock,
 // and settles the read position so that the lowest fill it saw would have
 // stood at the target (seating). The drift controller then regulates the
-// window minima, which seating set to the target from the first window.
+// lowest point over the last eight seconds. A sender's lateness has patterns
+// longer than the watch before playing (ffmpeg's 10 ms poll): a fall of that
+// point in the first eight seconds faster than any clock could make lowers
+// the reference the trough is held on, which then returns to the target too
+// slowly to hear, rather than being chased with the pitch; and the
+// controller leaves alone what the point moves by itself as the sender's
+// late arrivals come and go.
 //
 // Threads and ownership:
 // - Audio thread: every method and every plain field. It is the ring's only
@@ -41,6 +47,23 @@ struct PlayoutState {
   static constexpr double kHeadroomSeconds = 0.25;
   static constexpr double kTrimLimit = 0.001;
   static constexpr double kWindowSeconds = 0.5;
+  // The trough is taken over this many windows (8 s). A sender's
+  // lateness follows patterns of its own: ffmpeg polls its input every 10 ms,
+  // so its bursts leave late by an amount that slides round that grid every
+  // few seconds. A shorter look follows the pattern, and the controller's
+  // proportional term turns every millisecond of it into 50 ppm of pitch.
+  static constexpr int kHorizonWindows = 16;
+  // The most of the target that lows first seen after a start are taken up
+  // as, and how fast (seconds per second, a pitch of 10 ppm) the reference
+  // returns to the target afterwards.
+  static constexpr double kAllowanceShare = 0.25;
+  static constexpr double kAllowanceReturn = 10e-6;
+  // How far the trough may stand off the reference before the controller
+  // acts on it, seconds: a share of the depth of the sender's saw-tooth,
+  // within these bounds.
+  static constexpr double kBandPerDepth = 0.004;
+  static constexpr double kBandLeast = 0.0005;
+  static constexpr double kBandMost = 0.002;
   // Seating waits for at least one window of arrivals and, while the fill
   // still falls, for the arrival that lifts it off its lowest point; never
   // longer than this.
@@ -58,8 +81,17 @@ struct PlayoutState {
   PlayoutMode mode = kSteady;
   bool countDropoutOnApply = false;
   double driftIntegral = 0.0;
-  std::array<double, 4> windowMinima{-1.0, -1.0, -1.0, -1.0};
+  // The lowest fill of each of the last kHorizonWindows windows (-1 = none
+  // yet), oldest first from windowIndex on; windowFilled of them are held.
+  std::array<double, kHorizonWindows> windowMinima = EmptyWindows();
   int windowIndex = 0;
+  int windowFilled = 0;
+  // How far below the target the reference the controller holds the trough
+  // on stands, seconds: the lows a sender's pattern shows only after the
+  // start (see kHorizonWindows), which the playout takes up as they come
+  // rather than chase with the pitch, and then lets go of slowly.
+  double allowance = 0.0;
+  double settleLowest = 0.0;  // the lowest trough since the windows restarted
   double windowMinimum = -1.0;
   double windowElapsed = 0.0;
   // Seating: watching arrivals before the read position is settled.
@@ -101,9 +133,9 @@ struct PlayoutState {
   std::atomic<int> dropouts{0};
   std::atomic<double> ppm{0.0};
   std::atomic<bool> receiving{false};
-  // The fill the controller regulates (the median of the window minima),
-  // seconds, for the status lines; -1 while no window has ended since play
-  // began.
+  // The fill the controller regulates (the second lowest window minimum
+  // over the horizon), seconds, for the status lines; -1 while no window has
+  // ended since play began.
   std::atomic<double> trough{-1.0};
 
   // ---- the receive engine's transitions (audio thread)
@@ -154,6 +186,11 @@ struct PlayoutState {
     int copied;
   };
   static Sources SourcesOf(const ChannelMap& map, int nOut);
+  static constexpr std::array<double, kHorizonWindows> EmptyWindows() {
+    std::array<double, kHorizonWindows> empty{};
+    for (double& minimum : empty) minimum = -1.0;
+    return empty;
+  }
 
   void DropToTarget(AudioRing& ring, uint64_t targetFrames);
   // What the ring keeps while the playout watches arrivals before it plays.

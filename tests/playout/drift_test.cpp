@@ -66,6 +66,13 @@ struct ClosedLoop {
       nextPacket += packetInterval;
       // A network and a sender's thread move each arrival a little.
       arrivalJitter = jitter(random) * jitterFrames;
+      // A sender that polls its input on a grid of its own (ffmpeg's -re
+      // sleeps 10 ms at a time) sends each burst late by where the burst's
+      // due time falls on that grid, which slides by a little every burst.
+      if (pollGridFrames > 0.0) {
+        ++packetsSent;
+        arrivalJitter += std::fmod(packetsSent * pollCreepFrames, pollGridFrames);
+      }
     }
     rig.state.BeginBlock(rig.ring, Nanoseconds(blockEnd), rig.block);
     rig.Block();
@@ -97,6 +104,9 @@ struct ClosedLoop {
   std::mt19937 random{29};
   std::uniform_real_distribution<double> jitter{0.0, 1.0};
   double jitterFrames = 0.0;
+  double pollGridFrames = 0.0;
+  double pollCreepFrames = 0.0;
+  long packetsSent = 0;
   bool noteArrivals = true;
   double arrivalJitter = 0.0;
   double packet;
@@ -168,6 +178,8 @@ struct BurstCase {
   // above check that it is learnt).
   double ppmTolerance;
   double pitchTolerance;
+  double pollGridSeconds = 0.0;
+  double pollCreepSeconds = 0.0;
 };
 
 class BurstySender : public ::testing::TestWithParam<BurstCase> {};
@@ -179,6 +191,8 @@ TEST_P(BurstySender, PlaysFromTheTroughOnTheTargetAndTheTrimMeasuresTheClocks) {
   const BurstCase c = GetParam();
   ClosedLoop loop(c.target, c.packetSeconds, c.offsetPpm, 256);
   loop.jitterFrames = 0.002 * kRate;
+  loop.pollGridFrames = c.pollGridSeconds * kRate;
+  loop.pollCreepFrames = c.pollCreepSeconds * kRate;
   double largestTrimAfterStart = 0.0, largestPpmAfterTen = 0.0;
   // The played pitch: the trim (the sender's offset when it follows the
   // clocks) averaged over 4 s windows from 8 s on, as a tone fit would see it.
@@ -213,9 +227,22 @@ TEST_P(BurstySender, PlaysFromTheTroughOnTheTargetAndTheTrimMeasuresTheClocks) {
   // sender's offset the trough strays by what the proportional term needs
   // (offset / 0.05: 6 ms for 300 ppm).
   const double tolerance = 0.005 + std::fabs(c.offsetPpm) * 1e-6 / 0.05;
-  for (size_t i = 0; i + 1 < loop.minima.size(); ++i) {
-    const double lowest = std::min(loop.minima[i].value, loop.minima[i + 1].value);
-    EXPECT_NEAR(lowest, c.target, tolerance) << "windows ending at " << loop.minima[i].at << " s";
+  if (c.pollGridSeconds == 0.0) {
+    for (size_t i = 0; i + 1 < loop.minima.size(); ++i) {
+      const double lowest = std::min(loop.minima[i].value, loop.minima[i + 1].value);
+      EXPECT_NEAR(lowest, c.target, tolerance) << "windows ending at " << loop.minima[i].at << " s";
+    }
+  }
+  // A sender polling on a grid shows its latest bursts only after the start:
+  // the lowest point over the horizon stands up to that grid below the
+  // target, and the playout lets go of it too slowly to hear.
+  const size_t horizon = PlayoutState::kHorizonWindows;
+  for (size_t i = 0; i + horizon <= loop.minima.size(); ++i) {
+    double lowest = 1e9;
+    for (size_t w = i; w < i + horizon; ++w) lowest = std::min(lowest, loop.minima[w].value);
+    EXPECT_LE(lowest, c.target + tolerance) << "horizon ending at " << loop.minima[i + horizon - 1].at << " s";
+    EXPECT_GE(lowest, c.target - tolerance - c.pollGridSeconds)
+        << "horizon ending at " << loop.minima[i + horizon - 1].at << " s";
   }
   EXPECT_LT(largestTrimAfterStart, PlayoutState::kTrimLimit * 0.5) << "the trim ran toward its limit";
   EXPECT_LT(largestPpmAfterTen, c.ppmTolerance);
@@ -231,13 +258,20 @@ INSTANTIATE_TEST_SUITE_P(
     // The arrivals' times place each burst between the host's blocks: read
     // once a block alone, the lowest fill flips by a block as the two slide
     // past each other, and the pitch with it (52 and 76 ppm over 4 s here).
+    // ffmpeg's own muxing at 96 and 128 kbps sends a PES of 235 and 171 ms
+    // when its 10 ms poll next wakes: with a trough of the last two seconds
+    // the pitch followed that grid by up to 245 and 275 ppm over 4 s.
     ::testing::Values(BurstCase{"Packets10ms", 0.08, 0.01, 0.0, 20.0, 20.0},
                       BurstCase{"Bursts150ms", 0.08, 0.15, 0.0, 5.0, 30.0},
                       BurstCase{"Bursts150msFast300ppm", 0.08, 0.15, 300.0, 1e9, 1e9},
                       BurstCase{"Bursts150msSlow300ppm", 0.08, 0.15, -300.0, 1e9, 1e9},
                       BurstCase{"Bursts500ms", 0.08, 0.5, 0.0, 10.0, 40.0},
                       BurstCase{"Bursts640ms", 0.08, 0.64, 0.0, 20.0, 40.0},
-                      BurstCase{"Bursts150msBuffer200ms", 0.2, 0.15, 0.0, 5.0, 30.0}),
+                      BurstCase{"Bursts150msBuffer200ms", 0.2, 0.15, 0.0, 5.0, 30.0},
+                      BurstCase{"Ffmpeg96kPollGrid", 0.08, 0.2347, 0.0, 5.0, 20.0, 0.010, 0.0007},
+                      BurstCase{"Ffmpeg96kPollGridBack", 0.08, 0.2347, 0.0, 5.0, 20.0, 0.010, 0.0093},
+                      BurstCase{"Ffmpeg128kPollGrid", 0.08, 0.1707, 0.0, 5.0, 20.0, 0.010, 0.0013},
+                      BurstCase{"Ffmpeg128kPollGridFast300", 0.08, 0.1707, 300.0, 1e9, 1e9, 0.010, 0.0013}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A lump that stays in the buffer (minima far above the target for four

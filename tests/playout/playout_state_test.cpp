@@ -275,36 +275,112 @@ TEST(PlayoutChannels, MapsFoldsAndSilencesChannels) {
   }
 }
 
-// The proportional term acts from the first window; the integral only once
-// four windows have ended since the start, so that where the start fell in a
-// sender's bursts does not wind it up.
-TEST(PlayoutDrift, ProportionalTrimFromTheFirstWindowIntegralFromTheFourth) {
-  PlayoutState state;
-  state.target = 0.08;
-  state.UpdateDrift(0.09, 0.25);
-  EXPECT_EQ(state.trim.load(), 0.0);  // the window is not over yet
-  state.UpdateDrift(0.09, 0.25);
-  EXPECT_EQ(state.driftIntegral, 0.0);
-  EXPECT_DOUBLE_EQ(state.trim.load(), 0.0005);
-  EXPECT_DOUBLE_EQ(state.trough.load(), 0.09);
-  for (int w = 0; w < 3; ++w) state.UpdateDrift(0.09, 0.5);
-  EXPECT_DOUBLE_EQ(state.driftIntegral, 0.01 * 0.0003125);
-  EXPECT_DOUBLE_EQ(state.trim.load(), 0.0005 + 0.01 * 0.0003125);
-  EXPECT_DOUBLE_EQ(state.ppm.load(), 3.125);
+// Feeds whole windows of one fill each into the drift measurement.
+void Windows(PlayoutState& state, std::initializer_list<double> fills) {
+  for (double fill : fills) state.UpdateDrift(fill, PlayoutState::kWindowSeconds);
+}
+void Windows(PlayoutState& state, int count, double fill) {
+  for (int w = 0; w < count; ++w) state.UpdateDrift(fill, PlayoutState::kWindowSeconds);
 }
 
-// The trough is the median of the lowest fill of each two windows in a row:
-// a window that holds no arrival of a sender delivering half a second at a
-// time ends above the trough.
-TEST(PlayoutDrift, TheTroughIsTheMedianOfTheLowestFillOfEachSecond) {
+// Until the horizon is full the sender's pattern is still coming to light:
+// a fill above the target is not chased, a low seen in two windows is taken
+// up by the reference instead of being chased with the pitch, one low window
+// alone moves nothing, and the integral waits. Once the horizon is full the
+// controller acts on the trough beyond its steady band, and the reference
+// returns to the target on a trim of its own.
+TEST(PlayoutDrift, UntilTheHorizonIsFullLowsAreTakenUpAndNothingIsChased) {
   PlayoutState state;
   state.target = 0.08;
-  // Spans: min(0.10, 0.08), min(0.08, 0.12), min(0.12, 0.09): median 0.08,
-  // no error (the median of the four minima would be 0.095).
-  for (double fill : {0.10, 0.08, 0.12, 0.09}) state.UpdateDrift(fill, 0.5);
+  state.UpdateDrift(0.09, 0.25);
+  EXPECT_EQ(state.trough.load(), -1.0);  // the window is not over yet
+  state.UpdateDrift(0.09, 0.25);
+  EXPECT_DOUBLE_EQ(state.trough.load(), 0.09);
+  EXPECT_EQ(state.trim.load(), 0.0);
+  Windows(state, {0.09, 0.075});  // one low window: the reference still stands lower
   EXPECT_DOUBLE_EQ(state.trough.load(), 0.08);
+  EXPECT_EQ(state.allowance, 0.0);
+  Windows(state, {0.074});  // the second: the pattern reaches 75 ms
+  EXPECT_DOUBLE_EQ(state.trough.load(), 0.075);
+  EXPECT_NEAR(state.allowance, 0.005, 1e-12);
+  EXPECT_EQ(state.trim.load(), 0.0);
+  Windows(state, PlayoutState::kHorizonWindows - 5, 0.09);
   EXPECT_EQ(state.driftIntegral, 0.0);
   EXPECT_EQ(state.trim.load(), 0.0);
+  Windows(state, {0.09});  // the horizon is full
+  const double step = PlayoutState::kAllowanceReturn * PlayoutState::kWindowSeconds;
+  EXPECT_NEAR(state.allowance, 0.005 - step, 1e-12);
+  EXPECT_DOUBLE_EQ(state.trough.load(), 0.075);
+  EXPECT_NEAR(state.trim.load(), -PlayoutState::kAllowanceReturn, 1e-12);  // within the band: the return alone
+  EXPECT_EQ(state.driftIntegral, 0.0);
+
+  // A trough 5 ms above the reference: the controller acts on what lies
+  // beyond the band (the least, as nothing was seated), the integral from
+  // now on.
+  PlayoutState above;
+  above.target = 0.08;
+  Windows(above, PlayoutState::kHorizonWindows, 0.085);
+  const double err = 0.005 - PlayoutState::kBandLeast;
+  EXPECT_NEAR(above.driftIntegral, err * 0.0003125, 1e-12);
+  EXPECT_NEAR(above.trim.load(), err * 0.05 + err * 0.0003125, 1e-12);
+  EXPECT_NEAR(above.ppm.load(), err * 0.0003125 * 1e6, 1e-9);
+}
+
+// A fall slower than the trim limit moves the fill in a window is a clock,
+// not the sender's pattern: it is not taken up, and the controller corrects
+// it from the first windows.
+TEST(PlayoutDrift, ASlowFallIsAClockAndIsCorrectedFromTheStart) {
+  PlayoutState state;
+  state.target = 0.08;
+  double fill = 0.08;
+  for (int w = 0; w < 10; ++w) {
+    fill -= 0.00015;  // 300 ppm
+    Windows(state, {fill});
+  }
+  EXPECT_EQ(state.allowance, 0.0);
+  EXPECT_LT(state.trim.load(), 0.0);
+}
+
+// The band the trough may move in unchased grows with the depth of the
+// sender's saw-tooth: the fewer arrivals the horizon holds, the more its
+// lowest point moves as they come and go.
+TEST(PlayoutDrift, TheSteadyBandGrowsWithTheSendersBursts) {
+  struct Case {
+    double depthSeconds;
+    double offset;  // of the trough above the target
+    bool chased;
+  } cases[] = {
+      {0.0, 0.001, true},    // 10 ms packets: a millisecond is a clock
+      {0.0, 0.0004, false},  // within the least band
+      {0.25, 0.0009, false}, {0.25, 0.0015, true},
+      {0.5, 0.0019, false},  {0.5, 0.0025, true},
+      {2.0, 0.0019, false},  // the band stops growing
+      {2.0, 0.0025, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "depth " << c.depthSeconds << " s, " << c.offset * 1000.0 << " ms above");
+    PlayoutState state;
+    state.target = 0.08;
+    state.seatDepth = static_cast<uint64_t>(c.depthSeconds * state.rate);
+    Windows(state, PlayoutState::kHorizonWindows, 0.08 + c.offset);
+    EXPECT_EQ(state.trim.load() > 0.0, c.chased);
+  }
+}
+
+// The trough is the second lowest window over the horizon: windows with no
+// arrival (a sender delivering half a second at a time) end above it, and
+// one late arrival alone is not the sender's pattern.
+TEST(PlayoutDrift, TheTroughIsTheSecondLowestWindowOverTheHorizon) {
+  PlayoutState state;
+  state.target = 0.08;
+  for (int w = 0; w < PlayoutState::kHorizonWindows / 2; ++w) Windows(state, {0.12, 0.08});
+  EXPECT_DOUBLE_EQ(state.trough.load(), 0.08);
+  Windows(state, {0.05});  // a hiccup
+  EXPECT_DOUBLE_EQ(state.trough.load(), 0.08);
+  EXPECT_EQ(state.trim.load(), 0.0);
+  Windows(state, {0.12, 0.075, 0.12});  // the pattern's late arrivals come again
+  EXPECT_DOUBLE_EQ(state.trough.load(), 0.075);
+  EXPECT_LT(state.trim.load(), 0.0);  // beyond the band: fill up
 }
 
 // The ring is read once a block, so the fill it shows moves in steps of a
@@ -348,10 +424,10 @@ TEST(PlayoutDrift, AnArrivalBetweenTwoBlocksCountsTheFillItLandedOn) {
 TEST(PlayoutDrift, FarAboveTargetForFourWindowsSkipsAheadWithoutTouchingTrim) {
   PlayoutState state;
   state.target = 0.08;  // far above: more than 0.08 + max(0.04, 0.02)
-  for (int w = 0; w < 3; ++w) state.UpdateDrift(0.125, 0.5);
+  Windows(state, 3, 0.125);
   const double trim = state.trim.load();
-  EXPECT_GT(trim, 0.0);
-  state.UpdateDrift(0.125, 0.5);
+  EXPECT_EQ(state.mode, kSteady);
+  Windows(state, {0.125});
   EXPECT_EQ(state.mode, kSkipAhead);
   EXPECT_TRUE(state.countDropoutOnApply);
   // It will drop what the smallest minimum stands above the target.
@@ -361,24 +437,30 @@ TEST(PlayoutDrift, FarAboveTargetForFourWindowsSkipsAheadWithoutTouchingTrim) {
 }
 
 TEST(PlayoutDrift, IntegralDoesNotWindUpWhileTheTrimIsSaturated) {
-  // Each step judges four windows of one fill alone.
-  const auto fourWindows = [](PlayoutState& state, double fill) {
+  // Each step judges a full horizon of one fill from the target itself.
+  const auto horizon = [](PlayoutState& state, double fill) {
     state.ResetDrift();
-    for (int w = 0; w < 4; ++w) state.UpdateDrift(fill, 0.5);
+    state.allowance = 0.0;
+    Windows(state, PlayoutState::kHorizonWindows, fill);
   };
+  // Below the target, the reference takes up a share of it (20 ms at 80).
+  const double reference = 0.08 - 0.08 * PlayoutState::kAllowanceShare +
+                           PlayoutState::kAllowanceReturn * PlayoutState::kWindowSeconds;
+  const double band = PlayoutState::kBandLeast;
   PlayoutState state;
   state.target = 0.08;
   state.driftIntegral = 0.0;
-  fourWindows(state, 0.115);  // 35 ms above: the proportional term alone saturates
+  horizon(state, 0.115);  // 35 ms above: the proportional term alone saturates
   EXPECT_EQ(state.driftIntegral, 0.0);
   EXPECT_EQ(state.trim.load(), 0.001);
-  fourWindows(state, 0.05);  // 30 ms below: saturated the other way, still no wind-up
+  horizon(state, 0.03);  // 50 ms below: saturated the other way, still no wind-up
   EXPECT_EQ(state.driftIntegral, 0.0);
   EXPECT_EQ(state.trim.load(), -0.001);
   state.driftIntegral = 0.0005;
-  fourWindows(state, 0.07);  // 10 ms below, within the limit: the integral unwinds
-  EXPECT_DOUBLE_EQ(state.driftIntegral, 0.0005 - 0.01 * 0.0003125);
-  EXPECT_NEAR(state.trim.load(), -0.0005 + 0.0005 - 0.01 * 0.0003125, 1e-15);
+  horizon(state, 0.05);  // 10 ms below the reference, within the limit: the integral unwinds
+  const double err = 0.05 - reference + band;
+  EXPECT_DOUBLE_EQ(state.driftIntegral, 0.0005 + err * 0.0003125);
+  EXPECT_NEAR(state.trim.load(), err * 0.05 + 0.0005 + err * 0.0003125 - PlayoutState::kAllowanceReturn, 1e-15);
 }
 
 TEST(PlayoutDrift, ResetDriftKeepsTheIntegral) {
