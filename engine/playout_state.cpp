@@ -186,8 +186,10 @@ bool PlayoutState::Seat(AudioRing& ring, uint64_t chunk, uint64_t targetFrames, 
   // A whole host block that did not raise the fill (the chunks of one block
   // all see the same arrivals): the first arrivals are in, and from here the
   // fill falls toward the troughs of the pattern.
+  bool landed = false;
   if (blockEnd) {
-    seatFallen = seatFallen || virtualFill <= seatPrevious;
+    landed = virtualFill <= seatPrevious;
+    seatFallen = seatFallen || landed;
     seatPrevious = virtualFill;
   }
   seatElapsed += static_cast<double>(chunk) / rate;
@@ -206,6 +208,11 @@ bool PlayoutState::Seat(AudioRing& ring, uint64_t chunk, uint64_t targetFrames, 
     seatPeak = std::max(seatPeak, virtualFill);
   }
   if (seatElapsed < kWindowSeconds || (!seatLifted && seatElapsed < kSeatLimitSeconds)) return false;
+  // A burst lands over a millisecond or so, and a host block may fall in
+  // between: seated on its first piece, the rest would stand above the
+  // saw-tooth's depth and be dropped as a stale backlog. Seating waits for a
+  // whole block that did not raise the fill, by which the burst is in.
+  if (!landed && seatElapsed < kSeatLimitSeconds) return false;
 
   // Played from here, the fill after this chunk stands `above` the lowest
   // point the arrivals reach: seat so that point is the target.

@@ -120,6 +120,36 @@ TEST(PlayoutStart, ABacklogArrivingInPiecesAsWatchingBeginsIsDroppedToo) {
   }
 }
 
+// A relay's burst lands over a millisecond or so, and now and then a host
+// block falls in between: the first piece lifts the fill off its lowest
+// point before the rest is in. Seated on that piece, the playout took the
+// rest for a stale backlog, dropped it and ran dry before the next burst.
+TEST(PlayoutStart, ABurstLandingAcrossTwoBlocksIsSeatedWhole) {
+  for (double firstShare : {0.1, 0.5, 0.9}) {
+    SCOPED_TRACE(::testing::Message() << "first piece " << firstShare << " of the burst");
+    PlayoutRig rig(48000.0, 0.08, 256);
+    const uint64_t burst = 32640;  // 680 ms, sent every 680 ms (127.5 host blocks)
+    const uint64_t first = static_cast<uint64_t>(firstShare * static_cast<double>(burst));
+    uint64_t rest = 0;  // of the latest burst, landing after the block that follows its first piece
+    int splitBlocks = 0;
+    for (uint64_t b = 0; b < 20 * 128; ++b) {
+      if (rest > 0) {
+        rig.Write(rest);
+        rest = 0;
+        ++splitBlocks;
+      }
+      if (b * 256 / burst != (b + 1) * 256 / burst || b == 0) {
+        rig.Write(first);
+        rest = burst - first;
+      }
+      rig.Block();
+    }
+    ASSERT_GT(splitBlocks, 10);
+    EXPECT_TRUE(rig.Receiving());
+    EXPECT_EQ(rig.Dropouts(), 0);
+  }
+}
+
 TEST(PlayoutStart, UnusedOutputsAreSilent) {
   PlayoutRig rig(48000.0, 0.08, 512, 4);
   StartPlaying(rig);
