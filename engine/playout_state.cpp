@@ -452,12 +452,17 @@ void PlayoutState::UpdateDrift(double fillSeconds, double elapsedSeconds) {
   double err = estimate - (target - allowance);
   if (!settled) err = std::min(err, 0.0);
   // The trough moves by itself as a sender's late arrivals come into the
-  // horizon and leave it, the more the fewer arrivals it holds: by a
-  // millisecond or two for bursts of half a second, by next to nothing for
-  // 10 ms packets. The controller acts on what lies beyond that band, or it
-  // would follow the pattern at 50 ppm a millisecond.
-  const double band = std::clamp(static_cast<double>(seatDepth) / rate * kBandPerDepth, kBandLeast, kBandMost);
-  err = err > band ? err - band : err < -band ? err + band : 0.0;
+  // horizon and leave it, the more the larger its bursts: by a millisecond or
+  // two for bursts of half a second, by next to nothing for 10 ms packets.
+  // The controller acts on what lies beyond that band, or it would follow the
+  // pattern at 50 ppm a millisecond. Above the reference the band is wider:
+  // a trough risen there costs latency, not a dropout, and a pattern that
+  // comes round more slowly than the horizon rises there as its latest
+  // bursts leave it.
+  const double depth = static_cast<double>(seatDepth) / rate;
+  const double below = std::clamp(depth * kBandPerDepth, kBandLeast, kBandMost);
+  const double above = std::clamp(depth * kBandAbovePerDepth, kBandLeast, kBandAboveMost);
+  err = err > above ? err - above : err < -below ? err + below : 0.0;
   const double p = err * 0.05;
   const double i = driftIntegral + err * 0.000625 * 0.5;
   // The integral does not wind up while the output is saturated in the

@@ -58,12 +58,14 @@ struct PlayoutState {
   // returns to the target afterwards.
   static constexpr double kAllowanceShare = 0.25;
   static constexpr double kAllowanceReturn = 10e-6;
-  // How far the trough may stand off the reference before the controller
-  // acts on it, seconds: a share of the depth of the sender's saw-tooth,
-  // within these bounds.
+  // How far the trough may stand below and above the reference before the
+  // controller acts on it, seconds: a share of the depth of the sender's
+  // saw-tooth, within these bounds.
   static constexpr double kBandPerDepth = 0.004;
   static constexpr double kBandLeast = 0.0005;
   static constexpr double kBandMost = 0.002;
+  static constexpr double kBandAbovePerDepth = 0.03;
+  static constexpr double kBandAboveMost = 0.006;
   // Seating waits for at least one window of arrivals and, while the fill
   // still falls, for the arrival that lifts it off its lowest point; never
   // longer than this.

@@ -260,7 +260,9 @@ INSTANTIATE_TEST_SUITE_P(
     // past each other, and the pitch with it (52 and 76 ppm over 4 s here).
     // ffmpeg's own muxing at 96 and 128 kbps sends a PES of 235 and 171 ms
     // when its 10 ms poll next wakes: with a trough of the last two seconds
-    // the pitch followed that grid by up to 245 and 275 ppm over 4 s.
+    // the pitch followed that grid by up to 245 and 275 ppm over 4 s, and
+    // with the same band above the reference as below it by 73 ppm where the
+    // pattern comes round slowly.
     ::testing::Values(BurstCase{"Packets10ms", 0.08, 0.01, 0.0, 20.0, 20.0},
                       BurstCase{"Bursts150ms", 0.08, 0.15, 0.0, 5.0, 30.0},
                       BurstCase{"Bursts150msFast300ppm", 0.08, 0.15, 300.0, 1e9, 1e9},
@@ -271,6 +273,9 @@ INSTANTIATE_TEST_SUITE_P(
                       BurstCase{"Ffmpeg96kPollGrid", 0.08, 0.2347, 0.0, 5.0, 20.0, 0.010, 0.0007},
                       BurstCase{"Ffmpeg96kPollGridBack", 0.08, 0.2347, 0.0, 5.0, 20.0, 0.010, 0.0093},
                       BurstCase{"Ffmpeg128kPollGrid", 0.08, 0.1707, 0.0, 5.0, 20.0, 0.010, 0.0013},
+                      // A pattern that comes round more slowly than the
+                      // horizon: its lows rise as its latest bursts leave.
+                      BurstCase{"Ffmpeg96kSlowPattern", 0.08, 0.2347, 0.0, 5.0, 20.0, 0.010, 0.0098},
                       BurstCase{"Ffmpeg128kPollGridFast300", 0.08, 0.1707, 300.0, 1e9, 1e9, 0.010, 0.0013}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -372,28 +372,36 @@ TEST(PlayoutDrift, ASlowFallIsAClockAndIsCorrectedFromTheStart) {
 }
 
 // The band the trough may move in unchased grows with the depth of the
-// sender's saw-tooth: the fewer arrivals the horizon holds, the more its
-// lowest point moves as they come and go.
+// sender's saw-tooth: the larger its bursts, the more its lowest point moves
+// by itself. Above the reference (latency, not a dropout) it is wider.
 TEST(PlayoutDrift, TheSteadyBandGrowsWithTheSendersBursts) {
   struct Case {
     double depthSeconds;
-    double offset;  // of the trough above the target
+    double offset;  // of the trough from the target, seconds
     bool chased;
   } cases[] = {
-      {0.0, 0.001, true},    // 10 ms packets: a millisecond is a clock
-      {0.0, 0.0004, false},  // within the least band
-      {0.25, 0.0009, false}, {0.25, 0.0015, true},
-      {0.5, 0.0019, false},  {0.5, 0.0025, true},
-      {2.0, 0.0019, false},  // the band stops growing
-      {2.0, 0.0025, true},
+      {0.0, 0.001, true},     {0.0, 0.0004, false},  // 10 ms packets: a millisecond is a clock
+      {0.0, -0.001, true},    {0.0, -0.0004, false},
+      {0.1, 0.0025, false},   {0.1, 0.0035, true},    // above: 3 % of the depth
+      {0.1, -0.0004, false},  {0.1, -0.0007, true},   // below: the least band
+      {0.25, 0.005, false},   {0.25, 0.007, true},    // above: at most 6 ms
+      {0.25, -0.0009, false}, {0.25, -0.0015, true},  // below: 0.4 % of the depth
+      {2.0, -0.0019, false},  {2.0, -0.0025, true},   // below: at most 2 ms
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::Message() << "depth " << c.depthSeconds << " s, " << c.offset * 1000.0 << " ms above");
+    SCOPED_TRACE(::testing::Message() << "depth " << c.depthSeconds << " s, trough " << c.offset * 1000.0
+                                      << " ms off the target");
     PlayoutState state;
     state.target = 0.08;
     state.seatDepth = static_cast<uint64_t>(c.depthSeconds * state.rate);
+    Windows(state, PlayoutState::kHorizonWindows, 0.08);  // settled on the target
     Windows(state, PlayoutState::kHorizonWindows, 0.08 + c.offset);
-    EXPECT_EQ(state.trim.load() > 0.0, c.chased);
+    const double trim = state.trim.load();
+    if (c.chased) {
+      EXPECT_TRUE(c.offset > 0.0 ? trim > 0.0 : trim < 0.0) << "trim " << trim;
+    } else {
+      EXPECT_EQ(trim, 0.0);
+    }
   }
 }
 
